@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The editor's text seen as lines, indexed from 0. Lines are separated by line breaks; a text
+// that ends with a line break has an empty last line after it, and an empty text is one empty
+// line. Every operation addresses the text's own lines and treats an index past the end
+// gracefully, so callers never need to check bounds first.
+class ProjectText
+{
+public:
+    ProjectText() = default; // the empty text
+    // Splits at CR LF, lone LF and lone CR alike.
+    explicit ProjectText(QStringView text);
+
+    // The whole text, lines joined with CR LF.
+    QString text() const;
+    void setText(QStringView text);
+
+    // Number of lines, not counting an empty last line (so the empty text has 0).
+    qsizetype lineCount() const;
+    // The line without its break; empty for an index past the last line.
+    QString line(qsizetype i) const;
+    // Replaces the characters of line i; nothing past the last line. The empty last line of a
+    // text that ends with a line break can be replaced.
+    void replaceLine(qsizetype i, const QString &text);
+    // Removes line i with the break that ends it; of the last line only the characters go.
+    // Nothing past the last line.
+    void deleteLine(qsizetype i);
+    // Removes `count` lines from i on, each as deleteLine would, in one step.
+    void deleteLines(qsizetype i, qsizetype count);
+    // Makes `text` line i, moving line i and those after it down; appends at the end when i is
+    // the number of lines held (the empty last line included).
+    void insertLine(qsizetype i, const QString &text);
+
+    bool operator==(const ProjectText &other) const = default;
+
+private:
+    QStringList m_lines{QString()}; // never empty: the last element is the text after the last break
+};
