@@ -37,6 +37,11 @@ QString ProjectText::line(qsizetype i) const
     return i >= 0 && i < m_lines.size() ? m_lines[i] : QString();
 }
 
+QStringView ProjectText::lineView(qsizetype i) const
+{
+    return i >= 0 && i < m_lines.size() ? QStringView(m_lines[i]) : QStringView();
+}
+
 void ProjectText::replaceLine(qsizetype i, const QString &text)
 {
     if (i >= 0 && i < m_lines.size())

@@ -22,6 +22,8 @@ public:
     qsizetype lineCount() const;
     // The line without its break; empty for an index past the last line.
     QString line(qsizetype i) const;
+    // The same as a view, valid until the text is next changed.
+    QStringView lineView(qsizetype i) const;
     // Replaces the characters of line i; nothing past the last line. The empty last line of a
     // text that ends with a line break can be replaced.
     void replaceLine(qsizetype i, const QString &text);

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,7 +31,7 @@ Bounds findBlock(const ProjectText &text)
     bool lastOnLine0 = false;
     const qsizetype count = text.lineCount();
     for (qsizetype i = 0; i < count && (found.first < 0 || found.last < 0); ++i) {
-        const QString line = text.line(i);
+        const QStringView line = text.lineView(i);
         if (!isUnitLine(line))
             continue;
         const bool ends = line.contains(u';');
@@ -55,16 +57,41 @@ bool hasSeparator(QStringView line)
     return !line.isEmpty() && (line.back() == u',' || line.back() == u';');
 }
 
+// Whether the line, upper-cased by the user's locale, contains "BASE". Upper-casing an ASCII
+// line can only map ASCII letters onto B, A, S and E, so those lines skip the locale's mapping.
+bool containsBase(QStringView line, const QLocale &locale)
+{
+    bool ascii = true;
+    bool found = false;
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (!found && (c | 0x20) == u'b' && i + 3 < size && (line[i + 1].unicode() | 0x20) == u'a'
+            && (line[i + 2].unicode() | 0x20) == u's' && (line[i + 3].unicode() | 0x20) == u'e')
+            found = true;
+    }
+    if (ascii)
+        return found;
+    return locale.toUpper(line.toString()).contains(u"BASE");
+}
+
 bool isDirective(QStringView line)
 {
     return line.contains(u"$R");
 }
 
-struct BlockLine
+// A block line's place in the sort. The keys live back to back in one buffer: a large block
+// costs a few allocations instead of one per line, and the sort's comparisons stay within a
+// compact stretch of memory.
+struct SortEntry
 {
-    QString text;
-    QString key;
-    qsizetype source;
+    qsizetype keyStart;
+    qsizetype keyLength;
+    qsizetype source; // offset of the line from the block's first line
 };
 
 } // namespace
@@ -82,26 +109,44 @@ QString UnitFileKey(const QString &line)
     return unitFileKeyView(line).toString();
 }
 
-QString AlignUnitLine(const QString &line, qsizetype width)
+void appendAligned(QString &out, QStringView line, qsizetype width)
 {
-    const QStringView view(line);
-    const qsizetype at = view.indexOf(marker) + 1; // 1-based, 0 when absent
-    const QStringView name = at > 1 ? view.first(at - 1) : QStringView();
+    const qsizetype at = line.indexOf(marker) + 1; // 1-based, 0 when absent
+    const QStringView name = at > 1 ? line.first(at - 1) : QStringView();
     // Without a marker the rest starts where it would after a marker at the line's start.
     const qsizetype restFrom = at == 0 ? 3 : at + 3;
-    const QStringView rest = restFrom < view.size() ? view.sliced(restFrom) : QStringView();
-    const qsizetype padding = std::max<qsizetype>(0, width - name.size());
+    const QStringView rest = restFrom < line.size() ? line.sliced(restFrom) : QStringView();
+    out.append(name);
+    out.resize(out.size() + std::max<qsizetype>(0, width - name.size()), u' ');
+    out.append(u"in ").append(rest);
+}
+
+QString AlignUnitLine(const QString &line, qsizetype width)
+{
     QString result;
-    result.reserve(name.size() + padding + 3 + rest.size());
-    result.append(name).append(QString(padding, u' ')).append(u"in ").append(rest);
+    appendAligned(result, line, width);
     return result;
 }
 
 bool unitKeyLess(QStringView a, QStringView b)
 {
-    // char16_t is unsigned, so this is the ordinal order of code units, a proper prefix first.
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
-                                        b.utf16() + b.size());
+    // Keys of one project share long folder prefixes: skip equal runs four units at a time.
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t wx, wy;
+        std::memcpy(&wx, x + i, sizeof wx);
+        std::memcpy(&wy, y + i, sizeof wy);
+        if (wx != wy)
+            break;
+    }
+    for (; i < common; ++i) {
+        if (x[i] != y[i])
+            return x[i] < y[i]; // char16_t is unsigned: the ordinal order of code units
+    }
+    return a.size() < b.size(); // a proper prefix first
 }
 
 QString summaryLine(int customerModules, int baseModules)
@@ -128,49 +173,65 @@ SortReport SortUsesBlock(ProjectText &text)
 
     // Strip the separators and lay each line out to the width reached so far; the final width
     // is known only at the end, and every line is laid out to it again below.
-    std::vector<BlockLine> block;
-    block.reserve(std::size_t(last - first + 1));
-    QStringList before;
+    const qsizetype size = last - first + 1;
+    std::vector<SortEntry> order;
+    order.reserve(std::size_t(size));
+    std::vector<qsizetype> widthSoFar; // the width each line was first laid out to
+    widthSoFar.reserve(std::size_t(size));
+    QString keys;
+    QString laid; // one line at a time, reused
     qsizetype width = 0;
     for (qsizetype b = first; b <= last; ++b) {
-        QString line = text.line(b);
-        before.append(line);
+        const QStringView line = text.lineView(b);
         if (!isUnitLine(line))
             report.irregular.append({ b, -1, IrregularLine::Reason::NoInMarker });
         else if (!hasSeparator(line))
             report.irregular.append({ b, -1, IrregularLine::Reason::NoSeparator });
-        line.chop(1);
-        width = std::max(width, line.indexOf(marker) + 1);
-        line = AlignUnitLine(line, width);
-        QString key = UnitFileKey(line);
-        block.push_back({ std::move(line), std::move(key), b });
+        const QStringView stripped = line.isEmpty() ? line : line.chopped(1);
+        width = std::max(width, stripped.indexOf(marker) + 1);
+        laid.resize(0);
+        appendAligned(laid, stripped, width);
+        const QStringView key = unitFileKeyView(laid);
+        order.push_back({ keys.size(), key.size(), b - first });
+        widthSoFar.push_back(width);
+        keys.append(key);
     }
 
     // Stable, so lines with equal keys keep their order, as an adjacent-exchange sort would.
-    std::stable_sort(block.begin(), block.end(), [](const BlockLine &a, const BlockLine &b) {
-        return unitKeyLess(a.key, b.key);
+    const QStringView allKeys(keys);
+    std::stable_sort(order.begin(), order.end(), [allKeys](const SortEntry &x, const SortEntry &y) {
+        return unitKeyLess(allKeys.sliced(x.keyStart, x.keyLength),
+                           allKeys.sliced(y.keyStart, y.keyLength));
     });
+    std::vector<qsizetype> movedTo(static_cast<std::size_t>(size));
+    for (qsizetype k = 0; k < size; ++k)
+        movedTo[std::size_t(order[std::size_t(k)].source)] = first + k;
 
+    // Lay every line out to the final width, count it and give it the separator of its new
+    // place. Walking the lines in their old order reads the text front to back; the line laid
+    // out again is the one the sort saw.
     const QLocale locale = QLocale::system();
-    for (qsizetype k = 0; k < qsizetype(block.size()); ++k) {
-        const qsizetype b = first + k;
-        QString line = AlignUnitLine(block[std::size_t(k)].text, width);
-        if (locale.toUpper(line).contains(u"BASE"))
+    std::vector<QString> result(static_cast<std::size_t>(size));
+    for (qsizetype source = 0; source < size; ++source) {
+        const QStringView line = text.lineView(first + source);
+        laid.resize(0);
+        appendAligned(laid, line.isEmpty() ? line : line.chopped(1), widthSoFar[std::size_t(source)]);
+        QString &final = result[std::size_t(movedTo[std::size_t(source)] - first)];
+        final.reserve(laid.size() + width + 1);
+        appendAligned(final, laid, width);
+        if (containsBase(final, locale))
             ++report.baseModules;
         else
             ++report.customerModules;
-        line.append(b == last ? u';' : u',');
-        if (line != before[k])
-            report.changed = true;
-        text.replaceLine(b, line);
     }
-    if (!report.irregular.isEmpty()) {
-        std::vector<qsizetype> movedTo(block.size());
-        for (std::size_t k = 0; k < block.size(); ++k)
-            movedTo[std::size_t(block[k].source - first)] = first + qsizetype(k);
-        for (IrregularLine &irregular : report.irregular)
-            irregular.resultLine = movedTo[std::size_t(irregular.sourceLine - first)];
+    for (qsizetype k = 0; k < size; ++k) {
+        QString &line = result[std::size_t(k)];
+        line.append(k == size - 1 ? u';' : u',');
+        report.changed = report.changed || line != text.lineView(first + k);
+        text.replaceLine(first + k, line);
     }
+    for (IrregularLine &irregular : report.irregular)
+        irregular.resultLine = movedTo[std::size_t(irregular.sourceLine - first)];
 
     // The summary takes the line after the block, unless that line is the resource directive.
     const QString summary = summaryLine(report.customerModules, report.baseModules);

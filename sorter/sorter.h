@@ -53,6 +53,8 @@ QStringView unitFileKeyView(QStringView line);
 // `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
 // "in " and the part after the marker.
 QString AlignUnitLine(const QString &line, qsizetype width);
+// The same, appended to `out`.
+void appendAligned(QString &out, QStringView line, qsizetype width);
 
 // Ordinal order of sort keys: UTF-16 code units compared as unsigned numbers, a proper prefix
 // first.
