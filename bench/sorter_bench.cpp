@@ -17,8 +17,8 @@ namespace {
 QString projectText(int units)
 {
     std::mt19937 random{ unsigned(units) };
-    const QString folders[] = { u"Source"_s,         u"Source\\Base"_s,   u"Source\\Orders"_s,
-                                u"Source\\Stock"_s,  u"Common\\Data"_s,   u"Common\\UI\\Grids"_s,
+    const QString folders[] = { u"Source"_s,         u"Source\\Base"_s,  u"Source\\Orders"_s,
+                                u"Source\\Stock"_s,  u"Common\\Data"_s,  u"Common\\UI\\Grids"_s,
                                 u"Reports\\Print"_s, u"Vendor\\Legacy"_s };
     QStringList lines{ u"program Generated;"_s, QString(), u"uses"_s, u"  Forms,"_s,
                        u"  SysUtils,"_s };

@@ -39,5 +39,6 @@ public:
     bool operator==(const ProjectText &other) const = default;
 
 private:
-    QStringList m_lines{QString()}; // never empty: the last element is the text after the last break
+    // Never empty: the last element is the text after the last break.
+    QStringList m_lines = QStringList(QString());
 };

@@ -215,7 +215,8 @@ SortReport SortUsesBlock(ProjectText &text)
     for (qsizetype source = 0; source < size; ++source) {
         const QStringView line = text.lineView(first + source);
         laid.resize(0);
-        appendAligned(laid, line.isEmpty() ? line : line.chopped(1), widthSoFar[std::size_t(source)]);
+        appendAligned(laid, line.isEmpty() ? line : line.chopped(1),
+                      widthSoFar[std::size_t(source)]);
         QString &final = result[std::size_t(movedTo[std::size_t(source)] - first)];
         final.reserve(laid.size() + width + 1);
         appendAligned(final, laid, width);

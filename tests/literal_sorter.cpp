@@ -81,8 +81,8 @@ void literalSortUsesBlock(ProjectText &text)
             ++c;
         text.replaceLine(i, line + (i == e ? u';' : u','));
     }
-    text.replaceLine(e + 1,
-                     QStringLiteral("{ Total: %1 customer modules, %2 base modules }").arg(c).arg(b));
+    text.replaceLine(
+            e + 1, QStringLiteral("{ Total: %1 customer modules, %2 base modules }").arg(c).arg(b));
     while (e + 2 < text.lineCount() && !text.line(e + 2).contains(u"$R"))
         text.deleteLine(e + 2);
 }

@@ -66,8 +66,7 @@ struct DeleteCase
 };
 
 class ProjectTextDelete : public testing::TestWithParam<DeleteCase>
-{
-};
+{ };
 
 TEST_P(ProjectTextDelete, RemovesTheLineWithItsBreak)
 {
@@ -83,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectTextDelete,
                                          DeleteCase{ "a\nb", 1, "a\n" },
                                          DeleteCase{ "a\nb\n", 1, "a\n" },
                                          DeleteCase{ "a\nb\n", 2, "a\nb\n" },
-                                         DeleteCase{ "a\nb", 5, "a\nb" },
-                                         DeleteCase{ "", 0, "" }));
+                                         DeleteCase{ "a\nb", 5, "a\nb" }, DeleteCase{ "", 0, "" }));
 
 TEST(ProjectText, DeletingARunEqualsDeletingOneLineAtATime)
 {

@@ -297,8 +297,8 @@ TEST(SortUsesBlock, KeepsADirectiveRightBelowTheBlock)
 TEST(SortUsesBlock, ReportsWhetherTheTextChanged)
 {
     SortReport report;
-    const QString once = sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n\n{$R *.res}"),
-                                &report);
+    const QString once =
+            sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n\n{$R *.res}"), &report);
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.customerModules, 2);
     sorted(once, &report);
@@ -312,11 +312,11 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
 {
     std::mt19937 random(20261215);
     auto pick = [&](const auto &pool) { return pool[random() % std::size(pool)]; };
-    const char16_t *names[] = { u"Main", u"Base", u"DataBase", u"frmOrders", u"u", u"Ünit",
-                                u"LongUnitName" };
-    const char16_t *pieces[] = { u"A",  u"a",   u"Z",   u"z",  u"\\", u"Base", u"base", u"Ä",
-                                 u"ß",  u"😀", u"Ａ", u"..", u" ",  u"_",    u"Sub\\" };
-    const char16_t *tails[] = { u"",         u" {MainFM}", u" {Form1}", u" { base }",
+    const char16_t *names[] = { u"Main", u"Base", u"DataBase",    u"frmOrders",
+                                u"u",    u"Ünit", u"LongUnitName" };
+    const char16_t *pieces[] = { u"A", u"a", u"Z",  u"z",  u"\\", u"Base", u"base", u"Ä",
+                                 u"ß", u"😀", u"Ａ", u"..", u" ",  u"_",    u"Sub\\" };
+    const char16_t *tails[] = { u"", u" {MainFM}", u" {Form1}", u" { base }",
                                 u" {DM: TDataModule}" };
 
     for (int round = 0; round < 400; ++round) {
