@@ -1,0 +1,4 @@
+uses
+  B in 'b.pas',
+  A in 'a.pas';
+{$R *.res}
