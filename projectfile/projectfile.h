@@ -3,6 +3,7 @@
 #include "filehistory.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 // The encodings a project file is read in and written back in.
@@ -13,41 +14,64 @@ enum class TextEncoding {
     Ansi, // no mark: the ANSI code page
 };
 
+// The most characters (UTF-16 code units, line breaks as CR LF) the editor takes. The largest
+// real project files have a few thousand lines, well under a megabyte; 16 Mi characters leaves
+// room for a hundred times that while keeping the editor responsive and the memory bounded.
+inline constexpr qsizetype MemoCapacity = 16 * 1024 * 1024;
+
 // ---- Pure functions on memory -------------------------------------------------------------
 
 // The encoding announced by the byte-order mark at the start of `bytes`; Ansi without one.
 TextEncoding detectEncoding(const QByteArray &bytes);
 
-// `bytes` (mark included) decoded in `encoding`, every lone CR and lone LF made CR LF.
-// Throws Error("No mapping for the Unicode character exists in the target multi-byte code page")
-// for bytes that are not valid UTF-8 in a UTF-8 file. `ansiCodePage` names the code page used for
-// Ansi; empty means the system's (ansiCodePageName()).
+// The byte-order mark written for `encoding`; empty for Ansi.
+QByteArray byteOrderMark(TextEncoding encoding);
+
+// `bytes` decoded in `encoding` (a leading mark of that encoding is skipped), every lone CR and
+// lone LF made CR LF. Throws Error("No mapping for the Unicode character exists in the target
+// multi-byte code page") for bytes that are not valid UTF-8 in a UTF-8 file, bytes the code
+// page does not define in an ANSI file, or an odd byte at the end of a UTF-16 file, and Error("Text
+// exceeds memo capacity") for a text longer than MemoCapacity. `ansiCodePage` names the code page
+// used for Ansi; empty means the system's.
 QString decodeProjectText(const QByteArray &bytes, TextEncoding encoding,
                           const QString &ansiCodePage = QString());
 
 // The mark of `encoding` followed by `text` in it, exactly as held. Throws Error naming the
-// character (U+XXXX) and its line when the ANSI code page cannot hold it.
+// character (U+XXXX) and its 1-based line when the encoding cannot hold it.
 QByteArray encodeProjectText(const QString &text, TextEncoding encoding,
                              const QString &ansiCodePage = QString());
 
-// The system's ANSI code page as a name the codecs know ("windows-1251", ...).
+// The system's ANSI code page as a name the codecs know ("windows-1251", ...). On Windows the
+// system's own; elsewhere the one Windows would use for the user's locale.
 QString ansiCodePageName();
+
+// The ANSI code page Windows uses for `locale`'s language (and script): "windows-1251" for
+// Russian, "Shift_JIS" for Japanese, ..., "windows-1252" for every language not listed.
+QString ansiCodePageForLocale(const QLocale &locale);
+
+// Whether the codecs know `codePage` (an empty name stands for the system's code page).
+bool isKnownCodePage(const QString &codePage);
 
 // ---- The disk --------------------------------------------------------------------------------
 
-// All bytes of `fileName`. Throws Error("Cannot open file \"<full path>\". <reason>").
+// All bytes of `fileName`, read while others may read but not write it. Throws
+// Error("Cannot open file \"<full path>\". <reason>").
 QByteArray readProjectFile(const QString &fileName);
 
-// Replaces `fileName` by `bytes` atomically: on failure the old file stays as it was. Throws
-// Error("Cannot create file \"<full path>\". <reason>") or Error("Stream write error").
+// Replaces `fileName` by `bytes` atomically: on failure the old file stays as it was, and a new
+// file is not left behind; an existing file keeps its permissions. Throws
+// Error("Cannot create file \"<full path>\". <reason>") when neither the file nor its temporary
+// sibling can be created, Error("Stream write error") when writing or committing fails.
 void writeProjectFile(const QString &fileName, const QByteArray &bytes);
 
 // Reads and decodes a project file. `encoding` is set as soon as the bytes are read, before
-// decoding, so it holds the file's encoding even when decoding then fails.
+// decoding, so it holds the file's encoding even when decoding then fails; it is left alone
+// when the file cannot be read.
 QString loadProjectFile(const QString &fileName, TextEncoding &encoding,
                         const QString &ansiCodePage = QString());
 
-// Encodes `text` in `encoding` and writes it to `fileName` atomically.
+// Encodes `text` in `encoding` and writes it to `fileName` atomically. Nothing is written when
+// the encoding cannot hold the text.
 void saveProjectFile(const QString &fileName, const QString &text, TextEncoding encoding,
                      const QString &ansiCodePage = QString());
 

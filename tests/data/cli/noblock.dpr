@@ -1,0 +1,6 @@
+program Plain;
+uses
+  Forms, SysUtils;
+{$R *.res}
+begin
+end.
