@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// The settings of an open dialog, in the platform-neutral form the design gives them.
+struct OpenDialogOptions
+{
+    QString filter; // "description|pattern", pairs separated by "|"
+    QString defaultExt; // handed on unchanged, leading dot included
+};
+
+// The modal dialogs the window runs. Behind this seam so that tests answer them instead of a
+// user and nothing ever blocks on a modal loop.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // The full name of the file the user confirmed, or nothing when they cancelled.
+    virtual std::optional<QString> openFileName(QWidget *parent,
+                                                const OpenDialogOptions &options) = 0;
+    // A message box with an OK button and an error icon.
+    virtual void showError(QWidget *parent, const QString &caption, const QString &text) = 0;
+};
+
+// The platform's own file dialog and message box.
+class SystemDialogs final : public Dialogs
+{
+public:
+    std::optional<QString> openFileName(QWidget *parent, const OpenDialogOptions &options) override;
+    void showError(QWidget *parent, const QString &caption, const QString &text) override;
+};
+
+// "Проект Delphi|*.dpr" as Qt's name filters: {"Проект Delphi (*.dpr)"}. Several patterns of
+// one entry, separated by ";", become one space-separated list.
+QStringList qtNameFilters(const QString &filter);

@@ -1,0 +1,63 @@
+// Shows the window on a sample project after Open and Sort and saves a picture of it, for the
+// README. Settings go to a throw-away file, so a real user's are never read or touched.
+//   kelvane-screenshot PROJECT.dpr OUT.png
+
+#include "dialogs.h"
+#include "main.h"
+#include "propstorage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Nobody is there to answer a dialog: errors go to standard error.
+class ConsoleDialogs final : public Dialogs
+{
+public:
+    std::optional<QString> openFileName(QWidget *, const OpenDialogOptions &) override
+    {
+        return std::nullopt;
+    }
+    void showError(QWidget *, const QString &caption, const QString &text) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        failed = true;
+    }
+    bool failed = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kelvane-screenshot PROJECT.dpr OUT.png\n");
+        return 2;
+    }
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(u"settings.ini"_s);
+    const RegPropStorageMan storage(
+            [&] { return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat); });
+    ConsoleDialogs dialogs;
+    TMainFM window(dialogs, storage);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.cbFile->setEditText(QString::fromLocal8Bit(argv[1]));
+    QTest::mouseClick(window.btOpen, Qt::LeftButton);
+    QTest::mouseClick(window.btSort, Qt::LeftButton);
+    QTest::qWait(200);
+    if (dialogs.failed || !window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG"))
+        return 1;
+    return 0;
+}
