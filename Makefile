@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window clean
 
 all: build
 
@@ -44,6 +44,15 @@ bench: bootstrap
 	    -DKELVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_BUILD_APP=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench $(BUILD)-bench
+
+# The real window driven from outside under Xvfb: clicks, typing, error box, restart.
+test-window: build
+	@scripts/e2e-window $(BUILD)
+
+# The window under Xvfb on the sample, after Open and Sort, as docs/screenshot.png.
+screenshot: configure
+	cmake --build $(BUILD) --target kelvane-screenshot -j $(JOBS)
+	xvfb-run -a -s '-screen 0 1024x768x24' $(BUILD)/app/kelvane-screenshot examples/Sample.dpr docs/screenshot.png
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz

@@ -126,10 +126,12 @@ void PropStorage::read()
     const std::optional<QStringList> items = readStringList(*settings, u"cbFile.Items"_s);
     const QVariant text = settings->value(u"cbFile.Text"_s);
 
-    m_form->resize(width.value_or(m_form->width()), height.value_or(m_form->height()));
+    const QSize size(width.value_or(m_form->width()), height.value_or(m_form->height()));
     // The designed place is not used: without both coordinates the system places the window.
     if (left && top)
-        m_form->move(*left, *top);
+        m_form->setGeometry(QRect(QPoint(*left, *top), size));
+    else
+        m_form->resize(size);
     if (items) {
         // A longer list than the field holds keeps its most recently added entries.
         setComboItems(m_field,
@@ -146,13 +148,14 @@ void PropStorage::write()
 {
     const std::unique_ptr<QSettings> settings = m_manager.open();
     settings->beginGroup(Section);
-    // Width and Height are the size inside the frame: on some platforms the frame is unknown
-    // until the window is on screen, and an outer size could not be given back exactly.
-    settings->setValue(u"Height"_s, m_form->height());
-    settings->setValue(u"Left"_s, m_form->pos().x());
+    // The place and size are those of the area inside the frame: on some platforms the frame
+    // is unknown until the window is on screen, so only these can be given back exactly.
+    const QRect client = m_form->geometry();
+    settings->setValue(u"Height"_s, client.height());
+    settings->setValue(u"Left"_s, client.x());
     settings->setValue(u"PixelsPerInch"_s, designPixelsPerInch);
-    settings->setValue(u"Top"_s, m_form->pos().y());
-    settings->setValue(u"Width"_s, m_form->width());
+    settings->setValue(u"Top"_s, client.y());
+    settings->setValue(u"Width"_s, client.width());
     settings->setValue(u"cbFile.Items"_s, comboItems(m_field));
     settings->setValue(u"cbFile.Text"_s, m_field->currentText());
     settings->endGroup();
