@@ -5,15 +5,35 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr QStringView marker = u" in ";
+constexpr std::u16string_view marker = u" in ";
+
+// Index of the first `needle` in `line`, or -1. A plain loop the compiler can unroll for the
+// short constant needles used here: Qt's general search costs several times more per line,
+// and every line of the block is searched several times.
+inline qsizetype find(QStringView line, std::u16string_view needle)
+{
+    const char16_t *chars = line.utf16();
+    const qsizetype last = line.size() - qsizetype(needle.size());
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (chars[i] == needle[0] && std::equal(needle.begin() + 1, needle.end(), chars + i + 1))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype findMarker(QStringView line)
+{
+    return find(line, marker);
+}
 
 bool isUnitLine(QStringView line)
 {
-    return line.contains(marker);
+    return findMarker(line) >= 0;
 }
 
 // The block's first and last line. A match on line 0 counts only when no later line matches,
@@ -81,7 +101,7 @@ bool containsBase(QStringView line, const QLocale &locale)
 
 bool isDirective(QStringView line)
 {
-    return line.contains(u"$R");
+    return find(line, u"$R") >= 0;
 }
 
 // A block line's place in the sort. The keys live back to back in one buffer: a large block
@@ -99,7 +119,7 @@ struct SortEntry
 QStringView unitFileKeyView(QStringView line)
 {
     const qsizetype apostrophe = line.indexOf(u'\'') + 1; // 1-based, 0 when absent
-    const qsizetype pas = line.indexOf(u".pas") + 1;
+    const qsizetype pas = find(line, u".pas") + 1;
     const qsizetype length = pas - apostrophe - 1;
     return length > 0 ? line.sliced(apostrophe, length) : QStringView();
 }
@@ -111,7 +131,7 @@ QString UnitFileKey(const QString &line)
 
 void appendAligned(QString &out, QStringView line, qsizetype width)
 {
-    const qsizetype at = line.indexOf(marker) + 1; // 1-based, 0 when absent
+    const qsizetype at = findMarker(line) + 1; // 1-based, 0 when absent
     const QStringView name = at > 1 ? line.first(at - 1) : QStringView();
     // Without a marker the rest starts where it would after a marker at the line's start.
     const qsizetype restFrom = at == 0 ? 3 : at + 3;
@@ -188,7 +208,7 @@ SortReport SortUsesBlock(ProjectText &text)
         else if (!hasSeparator(line))
             report.irregular.append({ b, -1, IrregularLine::Reason::NoSeparator });
         const QStringView stripped = line.isEmpty() ? line : line.chopped(1);
-        width = std::max(width, stripped.indexOf(marker) + 1);
+        width = std::max(width, findMarker(stripped) + 1);
         laid.resize(0);
         appendAligned(laid, stripped, width);
         const QStringView key = unitFileKeyView(laid);

@@ -155,6 +155,14 @@ TEST_F(MainWindow, StartsAsDesigned)
     }
 }
 
+TEST_F(MainWindow, TypingCompletesFromTheHistory)
+{
+    setComboItems(window->cbFile, { u"C:\\Projects\\Alpha.dpr"_s, u"C:\\Projects\\Beta.dpr"_s });
+    typeFileName(u"c:\\projects\\b"_s);
+    // The rest of the matching entry is filled in, without regard to letter case.
+    EXPECT_EQ(window->cbFile->currentText(), u"c:\\projects\\beta.dpr"_s);
+}
+
 TEST_F(MainWindow, ControlsKeepTheirAnchorsWhenTheWindowGrows)
 {
     struct Place
