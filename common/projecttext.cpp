@@ -10,12 +10,14 @@ void ProjectText::setText(QStringView text)
     m_lines.clear();
     qsizetype start = 0;
     const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
+        const char16_t c = chars[i];
+        // Almost every character is above CR: one comparison lets it pass.
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
             continue;
         m_lines.append(text.sliced(start, i - start).toString());
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
