@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-
 #include <algorithm>
-#include <limits>
+
+#ifdef Q_OS_WIN
+#include "win32platform.h"
+
+#include <string>
+#include <string_view>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -19,81 +21,44 @@ namespace platform {
 
 #ifdef Q_OS_WIN
 
+// The work is done in win32platform, in Win32 terms; here the text only changes its type.
+
 namespace {
 
-// The system's text for `code`, without the line break FormatMessage ends it with and without
-// a final period, so that it reads the same inside our sentence as strerror's text does.
-QString windowsErrorText(DWORD code)
+std::wstring_view wideView(QStringView text)
 {
-    wchar_t *buffer = nullptr;
-    const DWORD length =
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                   | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    QString text = length > 0 && buffer ? QString::fromWCharArray(buffer, int(length))
-                                        : QStringLiteral("System error %1").arg(code);
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))
-        text.chop(1);
-    return text;
+    return { reinterpret_cast<const wchar_t *>(text.utf16()), std::size_t(text.size()) };
 }
 
 } // namespace
 
-bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason)
+bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason, qsizetype maxBytes)
 {
-    const QString native = QDir::toNativeSeparators(fileName);
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), GENERIC_READ,
-                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        reason = windowsErrorText(GetLastError());
+    std::string data;
+    std::wstring why;
+    if (!win32::readWholeFile(QDir::toNativeSeparators(fileName).toStdWString(), data, why,
+                              std::size_t(std::max<qsizetype>(maxBytes, 0)))) {
+        reason = QString::fromStdWString(why);
         return false;
     }
-    struct Closer
-    {
-        HANDLE handle;
-        ~Closer() { CloseHandle(handle); }
-    } closer{ file };
-
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
-        reason = windowsErrorText(GetLastError());
-        return false;
-    }
-    if (size.QuadPart > LONGLONG(std::numeric_limits<qsizetype>::max() / 2)) {
-        reason = windowsErrorText(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    QByteArray data(qsizetype(size.QuadPart), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        // ReadFile takes a DWORD count; read big files in pieces well below its limit.
-        const DWORD want = DWORD(std::min<qsizetype>(data.size() - done, 1 << 30));
-        DWORD got = 0;
-        if (!ReadFile(file, data.data() + done, want, &got, nullptr)) {
-            reason = windowsErrorText(GetLastError());
-            return false;
-        }
-        if (got == 0)
-            break; // the file shrank while we read it: keep what is there
-        done += qsizetype(got);
-    }
-    data.truncate(done);
-    bytes = std::move(data);
+    bytes = QByteArray(data.data(), qsizetype(data.size()));
     return true;
 }
 
 QString noSuchFileReason()
 {
     // What CreateFileW reports for an empty name.
-    return windowsErrorText(ERROR_PATH_NOT_FOUND);
+    return QString::fromStdWString(win32::errorText(ERROR_PATH_NOT_FOUND));
+}
+
+QString accessDeniedReason()
+{
+    return QString::fromStdWString(win32::errorText(ERROR_ACCESS_DENIED));
 }
 
 QString systemAnsiCodePage()
 {
-    switch (const UINT page = GetACP()) {
+    switch (const unsigned page = win32::ansiCodePage()) {
     case 932:
         return QStringLiteral("Shift_JIS");
     case 936:
@@ -109,9 +74,30 @@ QString systemAnsiCodePage()
     }
 }
 
+bool decodeSystemAnsi(QByteArrayView bytes, QString &text)
+{
+    std::wstring wide;
+    if (!win32::decodeAnsi(std::string_view(bytes.data(), std::size_t(bytes.size())), wide))
+        return false;
+    text = QString::fromStdWString(wide);
+    return true;
+}
+
+bool encodeSystemAnsi(QStringView text, QByteArray &bytes, qsizetype &unencodable)
+{
+    std::string narrow;
+    std::size_t index = 0;
+    if (!win32::encodeAnsi(wideView(text), narrow, index)) {
+        unencodable = qsizetype(index);
+        return false;
+    }
+    bytes = QByteArray(narrow.data(), qsizetype(narrow.size()));
+    return true;
+}
+
 #else
 
-bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason)
+bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason, qsizetype maxBytes)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -135,16 +121,17 @@ bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason)
         return false;
     }
     // The size is a hint only: devices and pipes report 0, and a file may grow while we read.
-    QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) : 0, Qt::Uninitialized);
+    QByteArray data(S_ISREG(info.st_mode) ? qsizetype(std::min<off_t>(info.st_size, maxBytes)) : 0,
+                    Qt::Uninitialized);
     qsizetype done = 0;
-    for (;;) {
+    while (done < maxBytes) {
         ssize_t got;
         if (done < data.size()) {
             got = ::read(fd, data.data() + done, std::size_t(data.size() - done));
         } else {
             // Beyond the expected end: look for more without growing the buffer in advance.
             char more[16 * 1024];
-            got = ::read(fd, more, sizeof more);
+            got = ::read(fd, more, std::size_t(std::min<qsizetype>(sizeof more, maxBytes - done)));
             if (got > 0)
                 data.append(more, qsizetype(got));
         }
@@ -166,6 +153,11 @@ bool readWholeFile(const QString &fileName, QByteArray &bytes, QString &reason)
 QString noSuchFileReason()
 {
     return qt_error_string(ENOENT);
+}
+
+QString accessDeniedReason()
+{
+    return qt_error_string(EACCES);
 }
 
 QString systemAnsiCodePage()

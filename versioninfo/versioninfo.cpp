@@ -4,19 +4,12 @@
 #include <QDir>
 
 #ifdef Q_OS_WIN
-#    include <windows.h>
-
-#    include <cwchar>
-#    include <vector>
+#include "win32platform.h"
 #endif
 
 #include <limits>
 
-using namespace Qt::StringLiterals;
-
 namespace {
-
-const QString noVersion = u"0.0.0.0"_s;
 
 // 1-based position of the first '.' at or after the 1-based position `from`; 0 when none.
 qsizetype dotFrom(const QString &text, qsizetype from)
@@ -39,25 +32,9 @@ QStringView piece(const QString &text, qsizetype index, qsizetype count)
 
 QString GetFileVersionText()
 {
-    const std::wstring path =
-            QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (size == 0)
-        return noVersion;
-    // The vector frees the buffer on every way out, the early ones included.
-    std::vector<unsigned char> buffer(size);
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, buffer.data()))
-        return noVersion;
-    void *value = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueW(buffer.data(), L"\\StringFileInfo\\040904E4\\FileVersion", &value,
-                        &length)
-        || value == nullptr)
-        return noVersion;
-    // The length may or may not count the terminating null; stop at whichever comes first.
-    const auto *chars = static_cast<const wchar_t *>(value);
-    return QString::fromWCharArray(chars, static_cast<qsizetype>(wcsnlen(chars, length)));
+    // The executable's full path as the application object reports it.
+    const QString path = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    return QString::fromStdWString(win32::fileVersionText(path.toStdWString()));
 }
 
 #else
@@ -96,9 +73,9 @@ int readVersionNumber(QStringView text)
     for (; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
         const int digit = (ch >= u'0' && ch <= u'9') ? ch - u'0'
-                : (ch >= u'a' && ch <= u'f')        ? ch - u'a' + 10
-                : (ch >= u'A' && ch <= u'F')        ? ch - u'A' + 10
-                                                    : base;
+                : (ch >= u'a' && ch <= u'f')         ? ch - u'a' + 10
+                : (ch >= u'A' && ch <= u'F')         ? ch - u'A' + 10
+                                                     : base;
         if (digit >= base)
             return 0;
         magnitude = magnitude * base + digit;

@@ -1,0 +1,16 @@
+# Cross-compiling for 64-bit Windows with the mingw-w64 tools (Debian: g++-mingw-w64-x86-64,
+# binutils-mingw-w64-x86-64). Use with -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KELVANE_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KELVANE_MINGW_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${KELVANE_MINGW_TRIPLET}-g++)
+set(CMAKE_RC_COMPILER ${KELVANE_MINGW_TRIPLET}-windres)
+
+# Libraries and headers come from the Windows sysroot only, programs from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVANE_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
