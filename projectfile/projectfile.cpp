@@ -51,7 +51,7 @@ Codec codecFor(TextEncoding encoding, const QString &codePage)
         break;
     }
 #ifdef Q_OS_WIN
-    // The system's own page through the system's own conversion, which needs no ICU in Qt.
+    // The system's own page is always known, ICU or not: the system converts it (platform.h).
     if (codePage.isEmpty())
         return { QStringConverter::System, {} };
 #endif
@@ -132,6 +132,28 @@ qsizetype lineOf(QStringView text, qsizetype position)
     return line;
 }
 
+// Length of the character at `i`: 2 for a surrogate pair, else 1.
+qsizetype characterLength(QStringView text, qsizetype i)
+{
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// The error for the character at `index` of `text`, which the encoding cannot hold; an index
+// past the end blames the text as a whole.
+Error unencodableAt(QStringView text, qsizetype index, TextEncoding encoding,
+                    const QString &codePage)
+{
+    // Only a sequence of characters fails, never one alone (a stateful code page).
+    if (index < 0 || index >= text.size())
+        return Error(u"The text cannot be written in %1"_s.arg(encodingName(encoding, codePage)));
+    const char32_t codePoint = characterLength(text, index) == 2
+            ? QChar::surrogateToUcs4(text[index], text[index + 1])
+            : char32_t(text[index].unicode());
+    return Error(u"The character U+%1 on line %2 cannot be written in %3"_s.arg(
+            QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0'),
+            QString::number(lineOf(text, index)), encodingName(encoding, codePage)));
+}
+
 // The error for the first character of `text` that does not survive the trip through the
 // encoding and back.
 Error unencodableError(QStringView text, TextEncoding encoding, const QString &codePage)
@@ -139,28 +161,40 @@ Error unencodableError(QStringView text, TextEncoding encoding, const QString &c
     const Codec codec = codecFor(encoding, codePage);
     auto encoder = makeConverter<QStringEncoder>(codec, encodeFlags);
     auto decoder = makeConverter<QStringDecoder>(codec, decodeFlags);
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()
-                ? 2
-                : 1;
-        const QStringView character = text.sliced(i, length);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QStringView character = text.sliced(i, characterLength(text, i));
         // Stateless converters carry nothing from one character to the next; a character the
         // encoding lacks comes back as its stand-in.
         const QByteArray bytes = encoder.encode(character);
         const QString back = decoder.decode(bytes);
-        if (back != character) {
-            const char32_t codePoint = length == 2
-                    ? QChar::surrogateToUcs4(character[0], character[1])
-                    : char32_t(character[0].unicode());
-            return Error(u"The character U+%1 on line %2 cannot be written in %3"_s.arg(
-                    QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0'),
-                    QString::number(lineOf(text, i)), encodingName(encoding, codePage)));
-        }
-        i += length;
+        if (back != character)
+            break;
+        i += character.size();
     }
-    // Only a sequence of characters fails, never one alone (a stateful code page).
-    return Error(u"The text cannot be written in %1"_s.arg(encodingName(encoding, codePage)));
+    return unencodableAt(text, i, encoding, codePage);
+}
+
+// `body`, without its mark, decoded; strictly where a byte the encoding leaves undefined would
+// not survive the next save.
+QString decodeBody(QByteArrayView body, TextEncoding encoding, const QString &codePage)
+{
+#ifdef Q_OS_WIN
+    // Windows converts its own ANSI code page itself, as every other program there reads it.
+    if (encoding == TextEncoding::Ansi && codePage.isEmpty()) {
+        QString text;
+        if (!platform::decodeSystemAnsi(body, text))
+            throw Error(noMappingMessage());
+        return text;
+    }
+#endif
+    auto decoder = makeConverter<QStringDecoder>(codecFor(encoding, codePage), decodeFlags);
+    QString text = decoder.decode(body);
+    // Bytes the code page does not define would come back as different bytes on the next save,
+    // so an ANSI file is held to the same rule as a UTF-8 one.
+    if (decoder.hasError() && (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Ansi))
+        throw Error(noMappingMessage());
+    return text;
 }
 
 QString fullPath(const QString &fileName)
@@ -219,13 +253,7 @@ QString decodeProjectText(const QByteArray &bytes, TextEncoding encoding,
     const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
     if (utf16 && body.size() % 2 != 0)
         throw Error(noMappingMessage()); // a last half character would be dropped silently
-    auto decoder = makeConverter<QStringDecoder>(codecFor(encoding, ansiCodePage), decodeFlags);
-    QString text = decoder.decode(body);
-    // Bytes the code page does not define would come back as different bytes on the next save,
-    // so an ANSI file is held to the same rule as a UTF-8 one.
-    if (decoder.hasError() && (encoding == TextEncoding::Utf8 || encoding == TextEncoding::Ansi))
-        throw Error(noMappingMessage());
-    text = withCrLf(std::move(text));
+    QString text = withCrLf(decodeBody(body, encoding, ansiCodePage));
     if (text.size() > MemoCapacity)
         throw Error(u"Text exceeds memo capacity"_s);
     return text;
@@ -234,6 +262,16 @@ QString decodeProjectText(const QByteArray &bytes, TextEncoding encoding,
 QByteArray encodeProjectText(const QString &text, TextEncoding encoding,
                              const QString &ansiCodePage)
 {
+#ifdef Q_OS_WIN
+    // Windows converts its own ANSI code page itself, as every other program there writes it.
+    if (encoding == TextEncoding::Ansi && ansiCodePage.isEmpty()) {
+        QByteArray bytes; // the ANSI code page has no mark
+        qsizetype unencodable = 0;
+        if (!platform::encodeSystemAnsi(text, bytes, unencodable))
+            throw unencodableAt(text, unencodable, encoding, ansiCodePage);
+        return bytes;
+    }
+#endif
     const Codec codec = codecFor(encoding, ansiCodePage);
     auto encoder = makeConverter<QStringEncoder>(codec, encodeFlags);
     QByteArray result = byteOrderMark(encoding);
@@ -266,9 +304,13 @@ bool isKnownCodePage(const QString &codePage)
 
 QByteArray readProjectFile(const QString &fileName)
 {
+    // Decoding refuses any body of 3 * MemoCapacity + 3 bytes or more before it looks at it, so
+    // a file of this many bytes is refused however long it is. Reading stops here, and a huge
+    // file or an endless device costs bounded memory instead of all there is.
+    constexpr qsizetype refusedLength = 3 * MemoCapacity + 6;
     QByteArray bytes;
     QString reason;
-    if (!platform::readWholeFile(fileName, bytes, reason))
+    if (!platform::readWholeFile(fileName, bytes, reason, refusedLength))
         throw Error(u"Cannot open file \"%1\". %2"_s.arg(fullPath(fileName), reason));
     return bytes;
 }
@@ -280,9 +322,18 @@ void writeProjectFile(const QString &fileName, const QByteArray &bytes)
     // QSaveFile writes a temporary sibling and renames it over the file only once every byte
     // is down, so a failure leaves the old file as it was; it keeps the old file's permissions.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        // QSaveFile refuses a read-only file itself, in words of its own that repeat the name;
+        // the message gives the system's reason, as for every other file that cannot be created.
+        const QFileInfo existing(fileName);
+        const bool readOnly = existing.isFile() && !existing.isWritable();
+        throw cannotCreate(fileName,
+                           readOnly ? platform::accessDeniedReason() : file.errorString());
+    }
+    // The bytes are flushed and checked before commit(): Qt's commit() renames the temporary
+    // file over the old one even when its own final flush failed (a full disk), which would
+    // replace the project file by a short one and report success.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         file.cancelWriting();
         throw Error(u"Stream write error"_s);
     }

@@ -54,7 +54,8 @@ bool isKnownCodePage(const QString &codePage);
 
 // ---- The disk --------------------------------------------------------------------------------
 
-// All bytes of `fileName`, read while others may read but not write it. Throws
+// All bytes of `fileName`, read while others may read but not write it. Of a file far beyond
+// MemoCapacity only as many bytes as make decodeProjectText refuse it. Throws
 // Error("Cannot open file \"<full path>\". <reason>").
 QByteArray readProjectFile(const QString &fileName);
 

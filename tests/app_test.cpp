@@ -5,6 +5,7 @@
 #include "main.h"
 #include "propstorage.h"
 #include "qtprinters.h"
+#include "testfiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,19 +28,6 @@ namespace {
 QString dataPath(const QString &name)
 {
     return QStringLiteral(KELVANE_TEST_DATA "/") + name;
-}
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void writeBytes(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // Answers the open dialog from a queue and records the error boxes instead of showing them.
@@ -284,10 +272,10 @@ TEST_F(MainWindow, FailedOpenShowsTheReasonAndChangesNothing)
 
     // A bad UTF-8 file: its encoding is remembered, the text stays.
     const QString bad = dir.filePath(u"Bad.dpr"_s);
-    writeBytes(bad, "program Bad;\r\n"_ba);
+    ASSERT_TRUE(writeBytes(bad, "program Bad;\r\n"_ba));
     open(bad);
     EXPECT_EQ(window->encoding(), TextEncoding::Ansi);
-    writeBytes(bad, "\xEF\xBB\xBFprogram \xC3;\r\n"_ba);
+    ASSERT_TRUE(writeBytes(bad, "\xEF\xBB\xBFprogram \xC3;\r\n"_ba));
     open(bad);
     EXPECT_EQ(dialogs.errors.last(),
               u"No mapping for the Unicode character exists in the target multi-byte code page."_s);
@@ -298,7 +286,7 @@ TEST_F(MainWindow, FailedOpenShowsTheReasonAndChangesNothing)
 TEST_F(MainWindow, EveryTransitionOfTheCommandStates)
 {
     const QString empty = dir.filePath(u"Empty.dpr"_s);
-    writeBytes(empty, QByteArray());
+    ASSERT_TRUE(writeBytes(empty, QByteArray()));
     const QString project = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Project.dpr"_s);
 
     open(project); // Idle -> Loaded
@@ -371,7 +359,7 @@ TEST_F(MainWindow, AFailedSettingsWriteIsShownAndTheWindowStillCloses)
 {
     window.reset();
     // A settings file inside a regular file can never be written.
-    writeBytes(dir.filePath(u"blocker"_s), "x"_ba);
+    ASSERT_TRUE(writeBytes(dir.filePath(u"blocker"_s), "x"_ba));
     settingsFile = dir.filePath(u"blocker/settings.ini"_s);
     start();
     window->close();
@@ -391,7 +379,7 @@ TEST_F(MainWindow, HostileSettingsKeepTheDesignedValues)
                      "cbFile.Text=a, b\ncbFile.Items="_ba;
     for (int i = 0; i < 10'000; ++i)
         ini += (i > 0 ? ", File"_ba : "File"_ba) + QByteArray::number(i) + ".dpr"_ba;
-    writeBytes(settingsFile, ini + "\n"_ba);
+    ASSERT_TRUE(writeBytes(settingsFile, ini + "\n"_ba));
 
     start();
     EXPECT_EQ(window->size(), QSize(782, 614));
@@ -404,9 +392,10 @@ TEST_F(MainWindow, HostileSettingsKeepTheDesignedValues)
 TEST_F(MainWindow, InvalidBytesInTheSettingsFileDoNotStopTheStart)
 {
     window.reset();
-    writeBytes(settingsFile,
-               "[Main.Form]\nHeight=\xFF\xFE\nWidth=-5\ncbFile.Items=\xC3\x28, @Variant(\\0\\0)\n"
-               "cbFile.Text=\"unterminated\n\x00\x01garbage\n"_ba);
+    ASSERT_TRUE(writeBytes(
+            settingsFile,
+            "[Main.Form]\nHeight=\xFF\xFE\nWidth=-5\ncbFile.Items=\xC3\x28, @Variant(\\0\\0)\n"
+            "cbFile.Text=\"unterminated\n\x00\x01garbage\n"_ba));
     start();
     EXPECT_EQ(window->size(), QSize(782, 614));
     EXPECT_LE(history().size(), 8);

@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "qtprinters.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -18,12 +19,6 @@ namespace {
 QString dataPath(const QString &name)
 {
     return QStringLiteral(KELVANE_TEST_DATA "/cli/") + name;
-}
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 struct Result

@@ -1,6 +1,7 @@
 #include "error.h"
 #include "projectfile.h"
 #include "qtprinters.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,36 +41,6 @@ const QString fixtureText = u"program Warehouse;\r\n"
                             "begin\r\n"
                             "  Application.Run;\r\n"
                             "end.\r\n"_s;
-
-// The message an Error carries, or a note that none was thrown.
-template<typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return u"(no error)"_s;
-}
-
-QString nativeFullPath(const QString &name)
-{
-    return QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
-}
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-void writeBytes(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 const QString noMapping =
         u"No mapping for the Unicode character exists in the target multi-byte code page"_s;
@@ -313,16 +284,16 @@ TEST_F(ProjectFileDisk, CannotOpenNamesTheFullPathAndTheReason)
 TEST_F(ProjectFileDisk, RemembersTheEncodingOnceTheBytesAreRead)
 {
     TextEncoding encoding = TextEncoding::Ansi;
-    writeBytes(path("bad.dpr"),
-               "\xEF\xBB\xBF"
-               "a\xFF");
+    ASSERT_TRUE(writeBytes(path("bad.dpr"),
+                           "\xEF\xBB\xBF"
+                           "a\xFF"));
     EXPECT_EQ(errorOf([&] { loadProjectFile(path("bad.dpr"), encoding); }), noMapping);
     EXPECT_EQ(encoding, TextEncoding::Utf8) << "set before decoding failed";
 
     EXPECT_NE(errorOf([&] { loadProjectFile(path("missing.dpr"), encoding); }), u"(no error)"_s);
     EXPECT_EQ(encoding, TextEncoding::Utf8) << "left alone when nothing was read";
 
-    writeBytes(path("le.dpr"), fixture("utf16le.dpr"));
+    ASSERT_TRUE(writeBytes(path("le.dpr"), fixture("utf16le.dpr")));
     EXPECT_EQ(loadProjectFile(path("le.dpr"), encoding), fixtureText);
     EXPECT_EQ(encoding, TextEncoding::Utf16LE);
 }
@@ -354,7 +325,7 @@ TEST_F(ProjectFileDisk, CannotCreateNamesTheFullPathAndTheReason)
 TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
 {
     const QString name = path("old.dpr");
-    writeBytes(name, "old bytes");
+    ASSERT_TRUE(writeBytes(name, "old bytes"));
     EXPECT_NE(
             errorOf([&] { saveProjectFile(name, u"Ж"_s, TextEncoding::Ansi, u"windows-1252"_s); }),
             u"(no error)"_s);
@@ -364,7 +335,7 @@ TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
 TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
 {
     const QString name = path("kept.dpr");
-    writeBytes(name, "old");
+    ASSERT_TRUE(writeBytes(name, "old"));
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
             | QFileDevice::ReadGroup | QFileDevice::ReadUser | QFileDevice::WriteUser;
     ASSERT_TRUE(QFile::setPermissions(name, permissions));
@@ -400,10 +371,14 @@ protected:
 TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
 {
     const QString existing = path("existing.dpr");
-    writeBytes(existing, "old bytes\r\n");
+    ASSERT_TRUE(writeBytes(existing, "old bytes\r\n"));
     const QByteArray tooLarge(64 * 1024, 'x');
 
     EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), u"Stream write error"_s);
+    EXPECT_EQ(fileBytes(existing), QByteArray("old bytes\r\n"));
+    // Small enough to wait in the write buffer, so the failure comes only with the last flush.
+    const QByteArray buffered(8 * 1024, 'y');
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, buffered); }), u"Stream write error"_s);
     EXPECT_EQ(fileBytes(existing), QByteArray("old bytes\r\n"));
 
     EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }),

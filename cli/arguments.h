@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The name kelvane-sort speaks of itself by, whatever its binary is called.
+inline constexpr QStringView programName = u"kelvane-sort";
+
+// What kelvane-sort does with each file.
+enum class Mode {
+    Print, // the result to standard output
+    InPlace, // -i: the result over the file
+    Check, // --check: only whether the file would change
+    Diff, // --diff alone: what would change
+};
+
+// The command line, understood.
+struct Arguments
+{
+    enum class Action {
+        Sort, // go through `files`
+        Show, // print `text` (the help or the version) to standard output and succeed
+        Fail, // print `text` (the error) to standard error and fail
+    };
+
+    Action action = Action::Fail;
+    QString text; // for Show and Fail: whole lines, each ending in '\n'
+    Mode mode = Mode::Print;
+    bool diff = false; // with --check: also show what would change
+    bool force = false;
+    QString codePage; // empty: the system's
+    QStringList files; // "-" for standard input; never empty for Sort
+};
+
+// `args` (the program's name first) understood as kelvane-sort's command line. Touches no file
+// and never exits the process, so that callers decide what a bad command line costs.
+Arguments parseArguments(const QStringList &args);
