@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows clean
 
 all: build
 
@@ -36,7 +36,8 @@ test-sanitize: bootstrap
 lint: build
 	@scripts/lint $(BUILD)
 
-fuzz: bootstrap
+fuzz:
+	@scripts/bootstrap clang libclang-rt-14-dev
 	@scripts/fuzz $(BUILD)-fuzz
 
 bench: bootstrap
@@ -44,6 +45,10 @@ bench: bootstrap
 	    -DKELVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_BUILD_APP=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench $(BUILD)-bench
+
+# The Windows branch built with mingw-w64 and run under Wine (installs both when missing).
+test-windows:
+	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows $(BUILD)-windows
 
 # The real window driven from outside under Xvfb: clicks, typing, error box, restart.
 test-window: build
@@ -55,4 +60,4 @@ screenshot: configure
 	xvfb-run -a -s '-screen 0 1024x768x24' $(BUILD)/app/kelvane-screenshot examples/Sample.dpr docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-windows
