@@ -91,17 +91,17 @@ QString encodingName(TextEncoding encoding, const QString &codePage)
 QString withCrLf(QString text)
 {
     const qsizetype size = text.size();
-    const QChar *chars = text.constData();
+    const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+    // Almost every character is above CR, so one comparison lets it pass.
+    const auto isBreak = [](char16_t c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); };
     qsizetype lone = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i] == u'\r') {
-            if (i + 1 < size && chars[i + 1] == u'\n')
-                ++i;
-            else
-                ++lone;
-        } else if (chars[i] == u'\n') {
+        if (!isBreak(chars[i]))
+            continue;
+        if (chars[i] == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
+            ++i;
+        else
             ++lone;
-        }
     }
     if (lone == 0)
         return text;
@@ -109,7 +109,7 @@ QString withCrLf(QString text)
     result.reserve(size + lone);
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (chars[i] != u'\r' && chars[i] != u'\n')
+        if (!isBreak(chars[i]))
             continue;
         result.append(QStringView(chars + start, i - start)).append(u"\r\n");
         if (chars[i] == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
