@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <vector>
 
 // The editor's text seen as lines, indexed from 0. Lines are separated by line breaks; a text
 // that ends with a line break has an empty last line after it, and an empty text is one empty
@@ -11,12 +12,14 @@ class ProjectText
 {
 public:
     ProjectText() = default; // the empty text
-    // Splits at CR LF, lone LF and lone CR alike.
+    // Splits at CR LF, lone LF and lone CR alike. A QString is shared rather than copied.
     explicit ProjectText(QStringView text);
+    explicit ProjectText(const QString &text);
 
     // The whole text, lines joined with CR LF.
     QString text() const;
     void setText(QStringView text);
+    void setText(const QString &text);
 
     // Number of lines, not counting an empty last line (so the empty text has 0).
     qsizetype lineCount() const;
@@ -36,9 +39,19 @@ public:
     // the number of lines held (the empty last line included).
     void insertLine(qsizetype i, const QString &text);
 
-    bool operator==(const ProjectText &other) const = default;
+    // Equal when the lines are, however each text came by them.
+    bool operator==(const ProjectText &other) const;
 
 private:
-    // Never empty: the last element is the text after the last break.
-    QStringList m_lines = QStringList(QString());
+    void adopt(QString source);
+    QStringView store(const QString &line);
+
+    // The lines are views: into the text as it was given, which is never changed, or into a
+    // line stored by replaceLine or insertLine. A project of many thousand lines then costs one
+    // allocation instead of one per line. Never empty: the last view is the text after the last
+    // break.
+    QString m_source;
+    std::vector<QString> m_stored; // never changed once stored, so views into them stay valid
+    qsizetype m_storedChars = 0;
+    std::vector<QStringView> m_lines = std::vector<QStringView>(1);
 };

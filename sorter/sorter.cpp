@@ -136,9 +136,16 @@ void appendAligned(QString &out, QStringView line, qsizetype width)
     // Without a marker the rest starts where it would after a marker at the line's start.
     const qsizetype restFrom = at == 0 ? 3 : at + 3;
     const QStringView rest = restFrom < line.size() ? line.sliced(restFrom) : QStringView();
-    out.append(name);
-    out.resize(out.size() + std::max<qsizetype>(0, width - name.size()), u' ');
-    out.append(u"in ").append(rest);
+    // One resize and plain copies: every block line is laid out three times, and QString's
+    // appends each check capacity and sharing again.
+    const qsizetype padding = std::max<qsizetype>(0, width - name.size());
+    const qsizetype at0 = out.size();
+    out.resize(at0 + name.size() + padding + 3 + rest.size());
+    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + at0;
+    to = std::copy(name.utf16(), name.utf16() + name.size(), to);
+    to = std::fill_n(to, padding, u' ');
+    to = std::copy_n(u"in ", 3, to);
+    std::copy(rest.utf16(), rest.utf16() + rest.size(), to);
 }
 
 QString AlignUnitLine(const QString &line, qsizetype width)
