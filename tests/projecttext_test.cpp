@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,4 +107,37 @@ TEST(ProjectText, InsertsAboveALine)
     EXPECT_EQ(text.text(), crlf("a\nx\nb"));
     text.insertLine(9, u"past"_s);
     EXPECT_EQ(text.text(), crlf("a\nx\nb"));
+}
+
+// The lines are views into storage the text shares with its copies: each copy must keep what
+// it shows whatever happens to the others, and text made from its own lines must survive.
+TEST(ProjectText, CopiesAndSelfReferencesKeepTheirLines)
+{
+    auto original = std::make_unique<ProjectText>(QString(u"a\r\nb\r\nc"_s));
+    original->replaceLine(1, u"B"_s);
+    const ProjectText copy = *original;
+    original->replaceLine(0, u"A"_s);
+    original.reset();
+    EXPECT_EQ(copy.text(), u"a\r\nB\r\nc"_s);
+
+    ProjectText text(u"first\r\nsecond"_s);
+    text.setText(text.lineView(1));
+    EXPECT_EQ(text.text(), u"second"_s);
+    text.replaceLine(0, text.lineView(0).toString() + u"!"_s);
+    text.insertLine(0, text.lineView(0).toString());
+    EXPECT_EQ(text.text(), u"second!\r\nsecond!"_s);
+}
+
+// Replaced lines are kept until the text is laid out afresh, which must happen before they
+// pile up: the text stays right through many rewrites of the same line.
+TEST(ProjectText, ManyReplacementsKeepTheTextRight)
+{
+    ProjectText text(u"head\r\nbody\r\ntail"_s);
+    const QString longLine(5000, u'x');
+    for (int i = 0; i < 200; ++i)
+        text.replaceLine(1, longLine + QString::number(i));
+    EXPECT_EQ(text.line(1), longLine + u"199"_s);
+    EXPECT_EQ(text.line(0), u"head"_s);
+    EXPECT_EQ(text.line(2), u"tail"_s);
+    EXPECT_EQ(text.lineCount(), 3);
 }
