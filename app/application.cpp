@@ -10,7 +10,11 @@ TApplication::TApplication(int &argc, char **argv, Dialogs &dialogs)
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
-    bool handled = false;
-    runHandler(m_dialogs, activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    // Every event passes here: a plain try block costs nothing until something is thrown.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showCurrentException(m_dialogs, activeWindow());
+        return false;
+    }
 }

@@ -24,12 +24,11 @@ QString errorBoxText(const QString &message)
     return message;
 }
 
-void runHandler(Dialogs &dialogs, QWidget *parent, const std::function<void()> &handler)
+void showCurrentException(Dialogs &dialogs, QWidget *parent)
 {
     QString message;
     try {
-        handler();
-        return;
+        throw;
     } catch (const Error &error) {
         message = error.message();
     } catch (const std::exception &error) {
@@ -39,4 +38,13 @@ void runHandler(Dialogs &dialogs, QWidget *parent, const std::function<void()> &
     }
     dialogs.showError(parent, applicationTitle(QCoreApplication::applicationFilePath()),
                       errorBoxText(message));
+}
+
+void runHandler(Dialogs &dialogs, QWidget *parent, const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        showCurrentException(dialogs, parent);
+    }
 }

@@ -15,6 +15,10 @@ QString applicationTitle(const QString &executablePath);
 // above the full stop's own.
 QString errorBoxText(const QString &message);
 
+// Shows the exception being handled in an error box through `dialogs`. Call it only from a
+// catch block.
+void showCurrentException(Dialogs &dialogs, QWidget *parent);
+
 // The program's default error handler. Runs `handler`; a failure it throws ends it at that step
 // and is shown in an error box through `dialogs`, and the program carries on. Nothing escapes,
 // so no exception ever crosses Qt's event loop.

@@ -86,11 +86,7 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
       cbFile(m_ui->cbFile), btSort(m_ui->btSort), btSave(m_ui->btSave), btOpen(m_ui->btOpen),
       mmProject(m_ui->mmProject), m_anchors(this), regMain(storage), propMain(regMain, this, cbFile)
 {
-    setObjectName(u"MainFM"_s);
     applyFonts(this, mmProject);
-    // The field's list is the history alone: Enter in the field must not add to it.
-    cbFile->setInsertPolicy(QComboBox::NoInsert);
-    cbFile->setEditText(u"..."_s);
 
     connect(btOpen, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btOpenClick); });
     connect(btSort, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSortClick); });

@@ -87,11 +87,6 @@ std::unique_ptr<QSettings> RegPropStorageMan::nativeSettings()
 #endif
 }
 
-const QStringList PropStorage::StoredProps = {
-    u"Height"_s, u"Left"_s,         u"PixelsPerInch"_s, u"Top"_s,
-    u"Width"_s,  u"cbFile.Items"_s, u"cbFile.Text"_s,
-};
-
 PropStorage::PropStorage(const RegPropStorageMan &manager, QWidget *form, QComboBox *field)
     : m_manager(manager), m_form(form), m_field(field)
 { }
@@ -120,7 +115,6 @@ void PropStorage::read()
     settings->beginGroup(Section);
     const std::optional<int> height = readSize(*settings, u"Height"_s);
     const std::optional<int> left = readPosition(*settings, u"Left"_s);
-    readInt(*settings, u"PixelsPerInch"_s); // see designPixelsPerInch
     const std::optional<int> top = readPosition(*settings, u"Top"_s);
     const std::optional<int> width = readSize(*settings, u"Width"_s);
     const std::optional<QStringList> items = readStringList(*settings, u"cbFile.Items"_s);

@@ -37,9 +37,9 @@ private:
 class PropStorage
 {
 public:
+    // The stored properties, read and written in this order: Height, Left, PixelsPerInch, Top,
+    // Width, cbFile.Items, cbFile.Text.
     static inline const QString Section = QStringLiteral("Main.Form");
-    // The stored properties, in the order they are read and written.
-    static const QStringList StoredProps;
 
     PropStorage(const RegPropStorageMan &manager, QWidget *form, QComboBox *field);
 
