@@ -157,10 +157,7 @@ void TMainFM::btSortClick()
         cursor.insertText(text.text());
         cursor.endEditBlock();
     }
-    QList<qsizetype> irregular;
-    for (const IrregularLine &line : report.irregular)
-        irregular.append(line.resultLine);
-    highlightLines(irregular);
+    highlightLines(QList<qsizetype>(report.fixedLines.begin(), report.fixedLines.end()));
     setState(CommandState::Sorted);
 }
 

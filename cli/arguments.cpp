@@ -48,9 +48,9 @@ Arguments parseArguments(const QStringList &args)
                                    u"Write nothing; list the files that would be rewritten and "
                                    "exit with 1 when there are any."_s);
     const QCommandLineOption diff(u"diff"_s, u"Print a unified diff of what would change."_s);
-    const QCommandLineOption force(u"force"_s,
-                                   u"With -i or --check, rewrite files whose uses block holds "
-                                   "irregular lines, which the rewrite re-lays."_s);
+    // Older versions refused blocks holding lines that are not unit lines unless forced; the
+    // rewrite now keeps such lines as they are, so the option is kept for old scripts only.
+    const QCommandLineOption force(u"force"_s, u"Has no effect; kept for older scripts."_s);
     const QCommandLineOption codePage(u"ansi-codepage"_s,
                                       u"Code page of files without a byte-order mark (default: "
                                       "%1)."_s.arg(ansiCodePageName()),

@@ -24,7 +24,6 @@ public:
 
 private:
     void process(const QString &file);
-    void reportIrregular(const QString &name, const SortReport &report, bool asErrors);
     QByteArray readInput(const QString &file);
 
     void say(QIODevice &device, const QString &line) { device.write((line + u'\n').toUtf8()); }
@@ -33,9 +32,9 @@ private:
         say(m_err, u"%1: error: %2: %3"_s.arg(programName, name, reason));
         m_failed = true;
     }
-    void warning(const QString &name, const QString &reason)
+    void note(const QString &name, const QString &what)
     {
-        say(m_err, u"%1: warning: %2: %3"_s.arg(programName, name, reason));
+        say(m_err, u"%1: note: %2: %3"_s.arg(programName, name, what));
     }
 
     QIODevice &m_out;
@@ -84,24 +83,6 @@ QByteArray Runner::readInput(const QString &file)
     return m_in->readAll();
 }
 
-void Runner::reportIrregular(const QString &name, const SortReport &report, bool asErrors)
-{
-    for (const IrregularLine &irregular : report.irregular) {
-        const QString where = name + u':' + QString::number(irregular.sourceLine + 1);
-        const QString what = irregular.reason == IrregularLine::Reason::NoInMarker
-                ? u"line in the uses block without \" in \" would be re-laid as a unit line"_s
-                : u"line in the uses block does not end with \",\" or \";\" and would lose its "
-                  "last character"_s;
-        if (asErrors)
-            error(where, what);
-        else
-            warning(where, what);
-    }
-    if (asErrors)
-        say(m_err,
-            u"%1: note: %2: left untouched; --force rewrites it anyway"_s.arg(programName, name));
-}
-
 void Runner::process(const QString &file)
 {
     const bool isStdin = file == u"-"_s;
@@ -119,20 +100,18 @@ void Runner::process(const QString &file)
     const QString after = text.text();
     text.setText(QStringView());
 
-    // Safety: a script shows nobody the result before it is saved, so irregular lines, which
-    // the rewrite damages, stop the files it writes or judges unless the user insists.
-    const bool guarded = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
-    if (report.outcome == SortReport::Outcome::NoBlock) {
-        warning(name, u"no uses block with project units found"_s);
-    } else if (report.outcome == SortReport::Outcome::NoBlockEnd) {
-        warning(name,
-                u"no uses block with project units found (no line from line %1 on holds both "
-                "\" in \" and \";\")"_s.arg(report.first + 1));
-    } else if (!report.irregular.isEmpty()) {
-        const bool stop = guarded && !m_arguments.force;
-        reportIrregular(name, report, stop);
-        if (stop)
-            return;
+    // A file without project units is nothing to do, not a failure.
+    switch (report.outcome) {
+    case SortReport::Outcome::NoClause:
+        note(name, u"nothing to do: no uses clause"_s);
+        break;
+    case SortReport::Outcome::NoUnitLines:
+        note(name, u"nothing to do: the uses clause names no unit with its path"_s);
+        break;
+    case SortReport::Outcome::TooLarge:
+        throw Error(u"Text exceeds memo capacity"_s);
+    case SortReport::Outcome::Sorted:
+        break;
     }
 
     switch (m_arguments.mode) {

@@ -82,6 +82,11 @@ QStringView ProjectText::lineView(qsizetype i) const
     return i >= 0 && i < qsizetype(m_lines.size()) ? m_lines[std::size_t(i)] : QStringView();
 }
 
+bool ProjectText::hasLine(qsizetype i) const
+{
+    return i >= 0 && i < qsizetype(m_lines.size());
+}
+
 QStringView ProjectText::store(const QString &line)
 {
     // Replaced lines are kept until the text is set again; should they come to outweigh the

@@ -27,6 +27,9 @@ public:
     QString line(qsizetype i) const;
     // The same as a view, valid until the text is next changed.
     QStringView lineView(qsizetype i) const;
+    // Whether line i exists: one of the counted lines, or the empty last line after a final
+    // line break, which replaceLine can still fill.
+    bool hasLine(qsizetype i) const;
     // Replaces the characters of line i; nothing past the last line. The empty last line of a
     // text that ends with a line break can be replaced.
     void replaceLine(qsizetype i, const QString &text);

@@ -1,15 +1,24 @@
-// The rewrite on arbitrary text: it must not crash or hang, and these must hold:
-// - lines above the block are unchanged, and so is everything from the directive on;
-// - the block keeps its number of lines, in ascending ordinal key order;
-// - a second run changes nothing where it finds the same block (every rewritten line holds the
-//   marker, only the last holds ";") and no key starts inside a padded name part;
-// - wherever no mend applies, the result equals the literal adjacent-exchange rewrite.
+// The rewrite on arbitrary text: it must not crash or hang, and these must hold for every input:
+// - a text that is not rewritten is unchanged;
+// - every line that is not a unit line keeps its text and its order: above the block, the fixed
+//   lines inside it, the lines between block and summary, and below the summary all but the
+//   blank lines removed before a directive;
+// - every unit line keeps its content apart from padding and separator, and the block's runs
+//   come out in ascending key order;
+// - the counts add up to the number of unit lines;
+// - a second run changes nothing;
+// - on a well-formed block followed by a blank gap and a directive, the result equals the
+//   literal adjacent-exchange rewrite.
 
 #include "literal_sorter.h"
+#include "pascalsyntax.h"
 #include "sorter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,15 +28,50 @@ void check(bool condition)
         std::abort();
 }
 
-// Whether a laid-out line's key stays the same however far its name part is padded: it does
-// unless the key starts inside the name part (no apostrophe, or one before the marker).
-bool keyIgnoresPadding(QStringView line)
+std::u16string_view lineOf(const ProjectText &text, qsizetype i)
 {
-    const qsizetype apostrophe = line.indexOf(u'\'');
-    const qsizetype pas = line.indexOf(u".pas");
-    const qsizetype marker = line.indexOf(u" in ");
-    return pas < 0 || (apostrophe >= 0 && pas <= apostrophe)
-            || (marker >= 0 && apostrophe > marker);
+    const QStringView line = text.lineView(i);
+    return { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) };
+}
+
+// A unit line's content without its padding and separators: blanks, commas and semicolons go.
+std::u16string content(std::u16string_view line)
+{
+    std::u16string result;
+    for (const char16_t c : line) {
+        if (!pascal::isBlank(c) && c != u',' && c != u';')
+            result.push_back(c);
+    }
+    return result;
+}
+
+// Whether the block is the shape the literal rewrite was written for: unit lines only, each with
+// a key the padding cannot change, "," after all but the last and ";" there, and only blank lines
+// between the summary and the directive.
+bool wellFormed(const ProjectText &before, const SortReport &report)
+{
+    if (!report.fixedLines.empty() || !report.directiveFound || report.summaryInserted
+        || report.summaryAt != report.last + 1)
+        return false;
+    for (qsizetype i = report.summaryAt + 1;
+         lineOf(before, i).find(u"$R") == std::u16string_view::npos; ++i) {
+        if (!pascal::isBlankLine(lineOf(before, i)))
+            return false;
+    }
+    for (qsizetype i = 0; i < report.first; ++i) {
+        if (lineOf(before, i).find(u" in ") != std::u16string_view::npos)
+            return false; // the literal rewrite would take this line for the block's start
+    }
+    for (qsizetype k = report.first; k <= report.last; ++k) {
+        const std::u16string_view line = lineOf(before, k);
+        const std::size_t marker = line.find(u" in ");
+        const std::size_t apostrophe = line.find(u'\'');
+        const std::size_t semicolon = line.find(u';');
+        if (apostrophe < marker || line.back() != (k == report.last ? u';' : u',')
+            || semicolon < line.size() - 1 || line.find(u'/') != std::u16string_view::npos)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -40,49 +84,72 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SortReport report = SortUsesBlock(text);
 
     if (report.outcome != SortReport::Outcome::Sorted) {
-        check(text == before);
+        check(text == before && !report.changed);
         return 0;
     }
     const qsizetype first = report.first, last = report.last;
     for (qsizetype i = 0; i < first; ++i)
-        check(text.line(i) == before.line(i));
-    // Keys are taken before the final re-lay, so only keys the padding cannot change are compared.
-    QStringView previous;
-    for (qsizetype k = first; k <= last; ++k) {
-        if (!keyIgnoresPadding(text.lineView(k)))
+        check(text.lineView(i) == before.lineView(i));
+
+    // Inside the block: fixed lines in place, unit lines the same contents in key order per run.
+    std::vector<bool> fixed(std::size_t(last - first + 1));
+    for (const qsizetype i : report.fixedLines) {
+        check(i > first && i < last && text.lineView(i) == before.lineView(i));
+        fixed[std::size_t(i - first)] = true;
+    }
+    std::vector<std::u16string> contentBefore, contentAfter;
+    std::u16string_view previousKey;
+    for (qsizetype i = first; i <= last; ++i) {
+        if (fixed[std::size_t(i - first)]) {
+            previousKey = {};
             continue;
-        const QStringView key = unitFileKeyView(text.lineView(k));
-        check(!unitKeyLess(key, previous));
-        previous = key;
+        }
+        contentBefore.push_back(content(lineOf(before, i)));
+        contentAfter.push_back(content(lineOf(text, i)));
+        const std::u16string_view laid = lineOf(text, i);
+        check(laid.empty() || !pascal::isBlank(laid.back()));
+        // A key spanning the padding or the separator is taken from a line not kept here.
+        const std::u16string_view key = unitFileKey(laid);
+        if (laid.find(u'\'') < laid.find(u" in ")
+            || key.find_first_of(u",;") != std::u16string_view::npos)
+            continue;
+        check(!unitKeyLess(key, previousKey));
+        previousKey = key;
     }
-    if (report.directiveFound) {
-        // The directive and all below it moved up by the removed gap, down by an inserted summary.
-        const qsizetype shift = (report.summaryInserted ? 1 : 0) - report.removedLines;
-        const qsizetype directive = last + 2;
-        check(text.lineCount() == before.lineCount() + shift);
-        for (qsizetype i = directive; i < text.lineCount(); ++i)
-            check(text.line(i) == before.line(i - shift));
-    } else {
-        check(report.removedLines == 0);
+    std::sort(contentBefore.begin(), contentBefore.end());
+    std::sort(contentAfter.begin(), contentAfter.end());
+    check(contentBefore == contentAfter);
+    check(std::size_t(report.customerModules + report.baseModules) == contentBefore.size());
+
+    // Between the block and the summary nothing changes; below it only blank lines go, and only
+    // when a directive follows.
+    const qsizetype summaryAt = report.summaryAt;
+    const qsizetype end = summaryAt < 0 ? before.lineCount() : summaryAt;
+    for (qsizetype i = last + 1; i < end; ++i)
+        check(text.lineView(i) == before.lineView(i));
+    if (summaryAt >= 0) {
+        check(isSummaryLine(lineOf(text, summaryAt)));
+        qsizetype from = summaryAt + (report.summaryInserted ? 0 : 1);
+        qsizetype to = summaryAt + 1;
+        qsizetype removed = 0;
+        for (; from < before.lineCount(); ++from) {
+            if (to < text.lineCount() && text.lineView(to) == before.lineView(from)) {
+                ++to;
+                continue;
+            }
+            check(pascal::isBlankLine(lineOf(before, from)));
+            ++removed;
+        }
+        check(to >= text.lineCount());
+        check(removed == report.removedLines && (removed == 0 || report.directiveFound));
     }
 
-    // A second run finds the same block when every rewritten line still holds the marker and only
-    // the last holds ";" (a malformed line can lose its marker to the re-lay).
-    bool sameBlock = true;
-    for (qsizetype k = first; k <= last; ++k) {
-        sameBlock = sameBlock && text.lineView(k).contains(u" in ")
-                && (k == last || !text.lineView(k).contains(u';'))
-                && keyIgnoresPadding(text.lineView(k));
-    }
-    if (sameBlock) {
-        ProjectText again = text;
-        SortUsesBlock(again);
-        check(again == text);
-    }
+    ProjectText again = text;
+    const SortReport second = SortUsesBlock(again);
+    check(again == text && !second.changed);
 
-    // The literal rewrite differs by design where a mend applies: a block starting on line 0,
-    // a directive right below the block, or no directive at all.
-    if (first > 0 && report.directiveFound && !report.summaryInserted) {
+    // The quadratic literal rewrite only on small inputs.
+    if (size <= 8192 && wellFormed(before, report)) {
         ProjectText literal = before;
         literalSortUsesBlock(literal);
         check(literal == text);

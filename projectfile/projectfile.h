@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capacity.h"
 #include "filehistory.h"
 
 #include <QByteArray>
@@ -13,11 +14,6 @@ enum class TextEncoding {
     Utf16BE, // marked FE FF
     Ansi, // no mark: the ANSI code page
 };
-
-// The most characters (UTF-16 code units, line breaks as CR LF) the editor takes. The largest
-// real project files have a few thousand lines, well under a megabyte; 16 Mi characters leaves
-// room for a hundred times that while keeping the editor responsive and the memory bounded.
-inline constexpr qsizetype MemoCapacity = 16 * 1024 * 1024;
 
 // ---- Pure functions on memory -------------------------------------------------------------
 

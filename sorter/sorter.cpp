@@ -1,167 +1,300 @@
 #include "sorter.h"
 
-#include <QLocale>
+#include "capacity.h"
+#include "pascalsyntax.h"
+#include "textcase.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <vector>
+#include <deque>
+#include <optional>
 
 namespace {
 
+using pascal::OpenComment;
+using Index = qsizetype;
+constexpr std::size_t npos = std::u16string_view::npos;
 constexpr std::u16string_view marker = u" in ";
+constexpr std::u16string_view summaryHead = u"{ Total: ";
+constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
 
-// Index of the first `needle` in `line`, or -1. A plain loop the compiler can unroll for the
-// short constant needles used here: Qt's general search costs several times more per line,
-// and every line of the block is searched several times.
-inline qsizetype find(QStringView line, std::u16string_view needle)
+std::u16string_view lineOf(const ProjectText &text, Index i)
 {
-    const char16_t *chars = line.utf16();
-    const qsizetype last = line.size() - qsizetype(needle.size());
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (chars[i] == needle[0] && std::equal(needle.begin() + 1, needle.end(), chars + i + 1))
-            return i;
-    }
-    return -1;
+    const QStringView line = text.lineView(i);
+    return { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) };
 }
 
-qsizetype findMarker(QStringView line)
+std::size_t trailingBlanks(std::u16string_view text)
 {
-    return find(line, marker);
+    std::size_t count = 0;
+    while (count < text.size() && pascal::isBlank(text[text.size() - 1 - count]))
+        ++count;
+    return count;
 }
 
-bool isUnitLine(QStringView line)
-{
-    return findMarker(line) >= 0;
-}
+// ---- Step 1: the clause ----------------------------------------------------------------------
 
-// The block's first and last line. A match on line 0 counts only when no later line matches,
-// which keeps the bounds that established project files have always been sorted with.
-struct Bounds
+// The lines from the one holding the first `uses` outside comments and strings to the one
+// holding the first ";" after it, and the comment each of those lines starts inside.
+struct Clause
 {
-    qsizetype first = -1;
-    qsizetype last = -1;
+    Index usesLine = -1;
+    Index endLine = -1;
+    std::vector<OpenComment> startsIn; // for the lines from usesLine to endLine
 };
 
-Bounds findBlock(const ProjectText &text)
+std::optional<Clause> findClause(const ProjectText &text)
 {
-    Bounds found;
-    bool firstOnLine0 = false;
-    bool lastOnLine0 = false;
-    const qsizetype count = text.lineCount();
-    for (qsizetype i = 0; i < count && (found.first < 0 || found.last < 0); ++i) {
-        const QStringView line = text.lineView(i);
-        if (!isUnitLine(line))
-            continue;
-        const bool ends = line.contains(u';');
-        if (i == 0) {
-            firstOnLine0 = true;
-            lastOnLine0 = ends;
-            continue;
+    Clause clause;
+    OpenComment open = OpenComment::None;
+    const Index count = text.lineCount();
+    for (Index i = 0; i < count; ++i) {
+        const std::u16string_view line = lineOf(text, i);
+        std::size_t from = 0;
+        if (clause.usesLine < 0) {
+            const pascal::ScanResult uses = pascal::scanCode(line, 0, open, pascal::isUsesKeyword);
+            if (uses.at == npos) {
+                open = uses.open;
+                continue;
+            }
+            clause.usesLine = i;
+            clause.startsIn.push_back(open);
+            open = OpenComment::None;
+            from = uses.at + 4;
+        } else {
+            clause.startsIn.push_back(open);
         }
-        if (found.first < 0)
-            found.first = i;
-        if (ends && found.last < 0)
-            found.last = i;
-    }
-    if (found.first < 0 && firstOnLine0)
-        found.first = 0;
-    if (found.last < 0 && lastOnLine0)
-        found.last = 0;
-    return found;
-}
-
-bool hasSeparator(QStringView line)
-{
-    return !line.isEmpty() && (line.back() == u',' || line.back() == u';');
-}
-
-// Whether the line, upper-cased by the user's locale, contains "BASE". Upper-casing an ASCII
-// line can only map ASCII letters onto B, A, S and E, so those lines skip the locale's mapping.
-bool containsBase(QStringView line, const QLocale &locale)
-{
-    bool ascii = true;
-    bool found = false;
-    const qsizetype size = line.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = line[i].unicode();
-        if (c >= 0x80) {
-            ascii = false;
-            break;
+        const pascal::ScanResult end =
+                pascal::scanCode(line, from, open,
+                                 [](std::u16string_view l, std::size_t k) { return l[k] == u';'; });
+        if (end.at != npos) {
+            clause.endLine = i;
+            return clause;
         }
-        if (!found && (c | 0x20) == u'b' && i + 3 < size && (line[i + 1].unicode() | 0x20) == u'a'
-            && (line[i + 2].unicode() | 0x20) == u's' && (line[i + 3].unicode() | 0x20) == u'e')
-            found = true;
+        open = end.open;
     }
-    if (ascii)
-        return found;
-    return locale.toUpper(line.toString()).contains(u"BASE");
+    return std::nullopt; // no clause, or one that never closes
 }
 
-bool isDirective(QStringView line)
-{
-    return find(line, u"$R") >= 0;
-}
+// ---- Step 2: the block, its runs and its width -----------------------------------------------
 
-// A block line's place in the sort. The keys live back to back in one buffer: a large block
-// costs a few allocations instead of one per line, and the sort's comparisons stay within a
-// compact stretch of memory.
-struct SortEntry
+struct Unit
 {
-    qsizetype keyStart;
-    qsizetype keyLength;
-    qsizetype source; // offset of the line from the block's first line
+    Index line;
+    std::u16string_view text; // the line as it was; the text is not changed before the end
+    pascal::UnitLine parts;
+    std::u16string_view key;
+    bool base = false;
+
+    std::u16string_view head() const { return text.substr(0, parts.slot); }
+    std::u16string_view tail() const { return text.substr(parts.slot + parts.separatorLength); }
+    std::u16string_view separator() const { return text.substr(parts.slot, parts.separatorLength); }
 };
+
+struct Block
+{
+    std::vector<Unit> units; // in line order
+    std::vector<Index> fixedLines;
+    std::size_t width = 0; // the widest 1-based marker position
+};
+
+Block findBlock(const ProjectText &text, const Clause &clause)
+{
+    Block block;
+    for (Index i = clause.usesLine + 1; i <= clause.endLine; ++i) {
+        if (clause.startsIn[std::size_t(i - clause.usesLine)] != OpenComment::None)
+            continue;
+        const std::u16string_view line = lineOf(text, i);
+        if (const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(line)) {
+            block.units.push_back({ i, line, *parts, {}, false });
+            block.width = std::max(block.width, parts->marker + 1);
+        }
+    }
+    if (block.units.empty())
+        return block;
+    for (Index i = block.units.front().line, k = 0; i <= block.units.back().line; ++i) {
+        if (block.units[std::size_t(k)].line == i)
+            ++k;
+        else
+            block.fixedLines.push_back(i);
+    }
+    return block;
+}
+
+// ---- Step 3: keys and order ------------------------------------------------------------------
+
+// The key of a unit line is taken from it as re-laid, without its separator. Padding and the
+// removed separator lie outside the key unless a comment before the marker holds an apostrophe,
+// or the path lacks ".pas" and a trailing comment has one: only then is the re-laid line made.
+void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys)
+{
+    const std::u16string_view head = unit.head();
+    const bool apostropheAfterMarker = unit.text.find(u'\'') > unit.parts.marker;
+    const bool keyInHead = unit.parts.separatorLength == 0 || head.find(u".pas") != npos
+            || unit.tail().find(u".pas") == npos;
+    if (apostropheAfterMarker && keyInHead) {
+        unit.key = unitFileKey(unit.parts.separatorLength == 0 ? unit.text : head);
+        return;
+    }
+    std::u16string laid;
+    appendAligned(laid, head, width);
+    laid.append(unit.tail());
+    madeKeys.emplace_back(unitFileKey(laid));
+    unit.key = madeKeys.back();
+}
+
+// For each place of the block's unit lines, the unit that goes there: each run of consecutive
+// unit lines sorted on its own, stably, so that lines with equal keys keep their order.
+std::vector<std::size_t> sortRuns(const Block &block)
+{
+    const std::vector<Unit> &units = block.units;
+    std::vector<std::size_t> order(units.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::size_t runStart = 0;
+    for (std::size_t k = 1; k <= units.size(); ++k) {
+        if (k < units.size() && units[k].line == units[k - 1].line + 1)
+            continue;
+        std::stable_sort(order.begin() + Index(runStart), order.begin() + Index(k),
+                         [&units](std::size_t a, std::size_t b) {
+                             return unitKeyLess(units[a].key, units[b].key);
+                         });
+        runStart = k;
+    }
+    return order;
+}
+
+// ---- Step 4: the re-laid lines ---------------------------------------------------------------
+
+// The length of `unit` re-laid at `width` with `separator`, without making it.
+std::size_t laidLength(const Unit &unit, std::size_t width, std::size_t separator)
+{
+    const std::size_t name = unit.parts.marker;
+    const std::size_t rest = unit.parts.slot - name - marker.size();
+    const std::u16string_view tail = unit.tail();
+    std::size_t dropped = trailingBlanks(tail);
+    if (separator == 0 && dropped == tail.size())
+        dropped += trailingBlanks(unit.head());
+    return std::max(name, width) + 3 + rest + separator + tail.size() - dropped;
+}
+
+void appendLaid(std::u16string &out, const Unit &unit, std::size_t width,
+                std::u16string_view separator)
+{
+    appendAligned(out, unit.head(), width);
+    out.append(separator);
+    out.append(unit.tail());
+    out.resize(out.size() - trailingBlanks(out));
+}
+
+// ---- Steps 5 and 6: the summary and the gap --------------------------------------------------
+
+struct Summary
+{
+    bool written = false; // false when the clause ends the text
+    bool inserted = false;
+    std::vector<Index> blankLines; // of the gap, in the text before the rewrite
+    bool directiveFound = false;
+};
+
+Summary placeSummary(const ProjectText &text, Index endLine)
+{
+    Summary summary;
+    const Index at = endLine + 1;
+    if (!text.hasLine(at))
+        return summary;
+    summary.written = true;
+    const std::u16string_view after = lineOf(text, at);
+    summary.inserted = !pascal::isBlankLine(after) && !isSummaryLine(after);
+    const Index count = text.lineCount();
+    for (Index j = summary.inserted ? at : at + 1; j < count; ++j) {
+        const std::u16string_view line = lineOf(text, j);
+        if (line.find(u"$R") != npos) {
+            summary.directiveFound = true;
+            return summary;
+        }
+        if (pascal::isBlankLine(line))
+            summary.blankLines.push_back(j);
+    }
+    summary.blankLines.clear(); // no directive follows: the lines below are the program's body
+    return summary;
+}
+
+Index textLength(const ProjectText &text)
+{
+    Index length = 0;
+    Index lines = 0;
+    for (Index i = 0; text.hasLine(i); ++i, ++lines)
+        length += text.lineView(i).size();
+    return length + lineBreakLength * std::max<Index>(0, lines - 1);
+}
+
+// How much longer the text grows by the summary and the removed gap.
+Index summaryGrowth(const ProjectText &text, const Summary &summary, Index endLine,
+                    const std::u16string &line)
+{
+    if (!summary.written)
+        return 0;
+    Index growth = Index(line.size());
+    growth += summary.inserted ? lineBreakLength : -text.lineView(endLine + 1).size();
+    for (const Index blank : summary.blankLines)
+        growth -= text.lineView(blank).size() + lineBreakLength;
+    return growth;
+}
+
+bool containsBase(std::u16string_view text)
+{
+    return upperCaseContains(text, u"BASE");
+}
 
 } // namespace
 
-QStringView unitFileKeyView(QStringView line)
+std::u16string_view unitFileKey(std::u16string_view line)
 {
-    const qsizetype apostrophe = line.indexOf(u'\'') + 1; // 1-based, 0 when absent
-    const qsizetype pas = find(line, u".pas") + 1;
-    const qsizetype length = pas - apostrophe - 1;
-    return length > 0 ? line.sliced(apostrophe, length) : QStringView();
+    const std::size_t apostrophe = line.find(u'\'') + 1; // 1-based, 0 when absent
+    const std::size_t pas = line.find(u".pas") + 1;
+    return pas > apostrophe + 1 ? line.substr(apostrophe, pas - apostrophe - 1)
+                                : std::u16string_view();
 }
 
 QString UnitFileKey(const QString &line)
 {
-    return unitFileKeyView(line).toString();
+    const std::u16string_view key = unitFileKey(
+            { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) });
+    return QString::fromUtf16(key.data(), qsizetype(key.size()));
 }
 
-void appendAligned(QString &out, QStringView line, qsizetype width)
+void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width)
 {
-    const qsizetype at = findMarker(line) + 1; // 1-based, 0 when absent
-    const QStringView name = at > 1 ? line.first(at - 1) : QStringView();
+    const std::size_t at = line.find(marker) + 1; // 1-based, 0 when absent
+    const std::u16string_view name = at > 1 ? line.substr(0, at - 1) : std::u16string_view();
     // Without a marker the rest starts where it would after a marker at the line's start.
-    const qsizetype restFrom = at == 0 ? 3 : at + 3;
-    const QStringView rest = restFrom < line.size() ? line.sliced(restFrom) : QStringView();
-    // One resize and plain copies: every block line is laid out three times, and QString's
-    // appends each check capacity and sharing again.
-    const qsizetype padding = std::max<qsizetype>(0, width - name.size());
-    const qsizetype at0 = out.size();
-    out.resize(at0 + name.size() + padding + 3 + rest.size());
-    char16_t *to = reinterpret_cast<char16_t *>(out.data()) + at0;
-    to = std::copy(name.utf16(), name.utf16() + name.size(), to);
-    to = std::fill_n(to, padding, u' ');
-    to = std::copy_n(u"in ", 3, to);
-    std::copy(rest.utf16(), rest.utf16() + rest.size(), to);
+    const std::size_t restFrom = at == 0 ? 3 : at + 3;
+    const std::u16string_view rest =
+            restFrom < line.size() ? line.substr(restFrom) : std::u16string_view();
+    out.append(name);
+    out.append(width > name.size() ? width - name.size() : 0, u' ');
+    out.append(u"in ");
+    out.append(rest);
 }
 
 QString AlignUnitLine(const QString &line, qsizetype width)
 {
-    QString result;
-    appendAligned(result, line, width);
-    return result;
+    std::u16string result;
+    appendAligned(result,
+                  { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) },
+                  std::size_t(std::max<qsizetype>(0, width)));
+    return QString::fromUtf16(result.data(), qsizetype(result.size()));
 }
 
-bool unitKeyLess(QStringView a, QStringView b)
+bool unitKeyLess(std::u16string_view a, std::u16string_view b)
 {
     // Keys of one project share long folder prefixes: skip equal runs four units at a time.
-    const char16_t *x = a.utf16();
-    const char16_t *y = b.utf16();
-    const qsizetype common = std::min(a.size(), b.size());
-    qsizetype i = 0;
+    const char16_t *x = a.data();
+    const char16_t *y = b.data();
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
     for (; i + 4 <= common; i += 4) {
         std::uint64_t wx, wy;
         std::memcpy(&wx, x + i, sizeof wx);
@@ -176,114 +309,128 @@ bool unitKeyLess(QStringView a, QStringView b)
     return a.size() < b.size(); // a proper prefix first
 }
 
-QString summaryLine(int customerModules, int baseModules)
+std::u16string summaryLine(int customerModules, int baseModules)
 {
-    return QStringLiteral("{ Total: %1 customer modules, %2 base modules }")
-            .arg(customerModules)
-            .arg(baseModules);
+    const auto number = [](int value) {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    return std::u16string(summaryHead) + number(customerModules) + u" customer modules, "
+            + number(baseModules) + u" base modules }";
+}
+
+bool isSummaryLine(std::u16string_view line)
+{
+    // "{ Total: N customer modules, N base modules }", possibly indented.
+    std::size_t i = 0;
+    while (i < line.size() && pascal::isBlank(line[i]))
+        ++i;
+    const auto literal = [&](std::u16string_view text) {
+        if (line.substr(i, text.size()) != text)
+            return false;
+        i += text.size();
+        return true;
+    };
+    const auto number = [&] {
+        const std::size_t start = i;
+        while (i < line.size() && line[i] >= u'0' && line[i] <= u'9')
+            ++i;
+        return i > start;
+    };
+    return literal(summaryHead) && number() && literal(u" customer modules, ") && number()
+            && literal(u" base modules }") && i == line.size();
 }
 
 SortReport SortUsesBlock(ProjectText &text)
 {
     SortReport report;
-    const Bounds bounds = findBlock(text);
-    if (bounds.first < 0)
+    const std::optional<Clause> clause = findClause(text);
+    if (!clause)
         return report;
-    if (bounds.last < bounds.first) {
-        report.outcome = SortReport::Outcome::NoBlockEnd;
-        report.first = bounds.first;
+    Block block = findBlock(text, *clause);
+    if (block.units.empty()) {
+        report.outcome = SortReport::Outcome::NoUnitLines;
         return report;
     }
+    report.first = block.units.front().line;
+    report.last = block.units.back().line;
+    report.fixedLines = block.fixedLines;
+    const std::size_t width = block.width;
+
+    // The result's length is known before any of it is made: a single huge name would pad
+    // every other line of the block to its column.
+    const Summary summary = placeSummary(text, clause->endLine);
+    Index shortest = textLength(text);
+    for (Unit &unit : block.units) {
+        shortest += Index(laidLength(unit, width, 0)) - Index(unit.text.size());
+        unit.base = containsBase(unit.head()) || containsBase(unit.tail());
+        ++(unit.base ? report.baseModules : report.customerModules);
+    }
+    const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
+    const Index growth = summaryGrowth(text, summary, clause->endLine, summaryText);
+    if (shortest + growth > MemoCapacity) {
+        report.outcome = SortReport::Outcome::TooLarge;
+        return report;
+    }
+
+    std::deque<std::u16string> madeKeys;
+    for (Unit &unit : block.units)
+        takeKey(unit, width, madeKeys);
+    const std::vector<std::size_t> order = sortRuns(block);
+
+    // Separators belong to places: the unit that lands on a place takes that place's.
+    Index length = textLength(text) + growth;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Unit &unit = block.units[order[k]];
+        length += Index(laidLength(unit, width, block.units[k].parts.separatorLength))
+                - Index(block.units[k].text.size());
+    }
+    if (length > MemoCapacity) {
+        report.outcome = SortReport::Outcome::TooLarge;
+        return report;
+    }
+
     report.outcome = SortReport::Outcome::Sorted;
-    const qsizetype first = report.first = bounds.first;
-    const qsizetype last = report.last = bounds.last;
-
-    // Strip the separators and lay each line out to the width reached so far; the final width
-    // is known only at the end, and every line is laid out to it again below.
-    const qsizetype size = last - first + 1;
-    std::vector<SortEntry> order;
-    order.reserve(std::size_t(size));
-    std::vector<qsizetype> widthSoFar; // the width each line was first laid out to
-    widthSoFar.reserve(std::size_t(size));
-    QString keys;
-    QString laid; // one line at a time, reused
-    qsizetype width = 0;
-    for (qsizetype b = first; b <= last; ++b) {
-        const QStringView line = text.lineView(b);
-        if (!isUnitLine(line))
-            report.irregular.append({ b, -1, IrregularLine::Reason::NoInMarker });
-        else if (!hasSeparator(line))
-            report.irregular.append({ b, -1, IrregularLine::Reason::NoSeparator });
-        const QStringView stripped = line.isEmpty() ? line : line.chopped(1);
-        width = std::max(width, findMarker(stripped) + 1);
-        laid.resize(0);
-        appendAligned(laid, stripped, width);
-        const QStringView key = unitFileKeyView(laid);
-        order.push_back({ keys.size(), key.size(), b - first });
-        widthSoFar.push_back(width);
-        keys.append(key);
+    std::vector<std::u16string> laid(order.size());
+    std::vector<bool> differs(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Unit &unit = block.units[order[k]];
+        laid[k].reserve(laidLength(unit, width, 1));
+        appendLaid(laid[k], unit, width, block.units[k].separator());
+        differs[k] = laid[k] != block.units[k].text;
+        report.changed = report.changed || differs[k];
     }
-
-    // Stable, so lines with equal keys keep their order, as an adjacent-exchange sort would.
-    const QStringView allKeys(keys);
-    std::stable_sort(order.begin(), order.end(), [allKeys](const SortEntry &x, const SortEntry &y) {
-        return unitKeyLess(allKeys.sliced(x.keyStart, x.keyLength),
-                           allKeys.sliced(y.keyStart, y.keyLength));
-    });
-    std::vector<qsizetype> movedTo(static_cast<std::size_t>(size));
-    for (qsizetype k = 0; k < size; ++k)
-        movedTo[std::size_t(order[std::size_t(k)].source)] = first + k;
-
-    // Lay every line out to the final width, count it and give it the separator of its new
-    // place. Walking the lines in their old order reads the text front to back; the line laid
-    // out again is the one the sort saw.
-    const QLocale locale = QLocale::system();
-    std::vector<QString> result(static_cast<std::size_t>(size));
-    for (qsizetype source = 0; source < size; ++source) {
-        const QStringView line = text.lineView(first + source);
-        laid.resize(0);
-        appendAligned(laid, line.isEmpty() ? line : line.chopped(1),
-                      widthSoFar[std::size_t(source)]);
-        QString &final = result[std::size_t(movedTo[std::size_t(source)] - first)];
-        final.reserve(laid.size() + width + 1);
-        appendAligned(final, laid, width);
-        if (containsBase(final, locale))
-            ++report.baseModules;
-        else
-            ++report.customerModules;
-    }
-    for (qsizetype k = 0; k < size; ++k) {
-        QString &line = result[std::size_t(k)];
-        line.append(k == size - 1 ? u';' : u',');
-        report.changed = report.changed || line != text.lineView(first + k);
-        text.replaceLine(first + k, line);
-    }
-    for (IrregularLine &irregular : report.irregular)
-        irregular.resultLine = movedTo[std::size_t(irregular.sourceLine - first)];
-
-    // The summary takes the line after the block, unless that line is the resource directive.
-    const QString summary = summaryLine(report.customerModules, report.baseModules);
-    const QString afterBlock = text.line(last + 1);
-    if (isDirective(afterBlock)) {
-        text.insertLine(last + 1, summary);
-        report.summaryInserted = report.changed = true;
-    } else {
-        text.replaceLine(last + 1, summary); // nothing when the block ends the text
-        report.changed = report.changed || text.line(last + 1) != afterBlock;
-    }
-
-    // Close the gap up to the resource directive. Without a directive nothing is removed: the
-    // lines below are the program's body.
-    const qsizetype gapStart = last + 2;
-    const qsizetype count = text.lineCount();
-    for (qsizetype j = gapStart; j < count; ++j) {
-        if (isDirective(text.line(j))) {
-            report.directiveFound = true;
-            report.removedLines = j - gapStart;
-            text.deleteLines(gapStart, report.removedLines);
-            break;
+    // Only now is the text changed: the units' views point into it.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (differs[k]) {
+            text.replaceLine(block.units[k].line,
+                             QString::fromUtf16(laid[k].data(), qsizetype(laid[k].size())));
         }
     }
+
+    if (!summary.written)
+        return report;
+    const Index at = report.summaryAt = clause->endLine + 1;
+    const QString summaryQ = QString::fromUtf16(summaryText.data(), qsizetype(summaryText.size()));
+    if (summary.inserted) {
+        text.insertLine(at, summaryQ);
+        report.summaryInserted = report.changed = true;
+    } else if (lineOf(text, at) != summaryText) {
+        text.replaceLine(at, summaryQ);
+        report.changed = true;
+    }
+    // The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.
+    const Index shift = summary.inserted ? 1 : 0;
+    const std::vector<Index> &blanks = summary.blankLines;
+    for (std::size_t end = blanks.size(); end > 0;) {
+        std::size_t start = end - 1;
+        while (start > 0 && blanks[start - 1] + 1 == blanks[start])
+            --start;
+        text.deleteLines(blanks[start] + shift, Index(end - start));
+        end = start;
+    }
+    report.directiveFound = summary.directiveFound;
+    report.removedLines = Index(blanks.size());
     report.changed = report.changed || report.removedLines > 0;
     return report;
 }

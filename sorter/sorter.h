@@ -2,63 +2,74 @@
 
 #include "projecttext.h"
 
-#include <QList>
 #include <QString>
 
-// A line of the uses block that is not of the form `Name in 'path.pas' {Form},`. The rewrite
-// re-lays such lines by the same rules as unit lines, which is rarely what their author meant,
-// so callers point them out before the result is saved.
-struct IrregularLine
-{
-    enum class Reason {
-        NoInMarker, // no " in ": a comment, a directive, a plain unit name
-        NoSeparator, // the last character is neither "," nor ";" (a trailing blank, a comment)
-    };
-    qsizetype sourceLine = -1; // index in the text before the rewrite
-    qsizetype resultLine = -1; // index of the same line after it
-    Reason reason = Reason::NoInMarker;
-};
+#include <string>
+#include <string_view>
+#include <vector>
 
 // What SortUsesBlock did. Callers are free to ignore it.
 struct SortReport
 {
     enum class Outcome {
         Sorted, // the block was rewritten (which may leave the text as it was)
-        NoBlock, // no line contains " in ": the text is left alone
-        NoBlockEnd, // no line from the block's start on holds both " in " and ";": left alone
+        NoClause, // no `uses` clause outside comments and strings: the text is left alone
+        NoUnitLines, // the clause names no unit with its path: the text is left alone
+        TooLarge, // the result would pass MemoCapacity: the text is left alone
     };
-    Outcome outcome = Outcome::NoBlock;
-    qsizetype first = -1; // the block's first and last line, before and after the rewrite
+    Outcome outcome = Outcome::NoClause;
+    qsizetype first = -1; // the block's first and last unit line; no line of it moves
     qsizetype last = -1;
     int customerModules = 0;
     int baseModules = 0;
-    bool summaryInserted = false; // the directive followed the block, so the summary went above it
+    qsizetype summaryAt = -1; // the summary's line after the rewrite; -1 when none was written
+    bool summaryInserted = false; // the summary went above the line after the clause
     bool directiveFound = false; // a line holding "$R" follows the summary
-    qsizetype removedLines = 0; // the gap removed between summary and directive
+    qsizetype removedLines = 0; // blank lines removed between summary and directive
     bool changed = false; // the text differs from what it was
-    QList<IrregularLine> irregular;
+    // The lines from `first` to `last` that are not unit lines, kept as they were, in order.
+    std::vector<qsizetype> fixedLines;
 };
 
-// Sorts the run of `Name in 'path'` lines of a project's uses clause by source path, aligns
-// " in " on one column, rewrites the separators, puts a summary comment counting customer and
-// base modules after the block and removes the lines between it and the resource directive.
-// A text without such a block is left unchanged.
+// Sorts the project units of a uses clause by source path, aligns " in " on one column,
+// rewrites the separators, puts a summary comment counting customer and base modules after the
+// clause and removes the blank lines between it and the resource directive.
+//
+// It follows the documented six steps on a well-formed clause, byte for byte, and departs from
+// them on purpose so that nothing but unit lines ever changes:
+// - The clause runs from the first `uses` outside comments and strings to the first ";" after
+//   it; the block is its first to its last unit line (see pascal::parseUnitLine). A text with no
+//   clause, or whose clause holds no unit line, is left unchanged.
+// - Lines of the block that are not unit lines (blank lines, comments, directives, units without
+//   a path, the `uses` line) stay as they are, where they are; the unit lines between them form
+//   runs that are sorted each on its own, stably, by UnitFileKey in ordinal order.
+// - Every unit line is re-laid with AlignUnitLine at the widest marker position of the block.
+//   Separators belong to positions: a line takes the separator that the line at its new place
+//   had, or none. A comment after the separator stays after it; trailing blanks are dropped.
+// - The summary replaces the line after the clause when that line is blank or an earlier
+//   summary, and goes above it otherwise; nothing is written past the end of the text.
+// - Of the lines between the summary and the next line holding "$R", only blank ones are removed,
+//   and none when no such line follows.
+// - A result longer than MemoCapacity is not made: the text is left unchanged.
+// So running it on its own result changes nothing.
 SortReport SortUsesBlock(ProjectText &text);
 
 // The text between the first apostrophe and the first ".pas" of `line` (from the start when
 // there is no apostrophe); empty when ".pas" is missing or does not come after the apostrophe.
 QString UnitFileKey(const QString &line);
-QStringView unitFileKeyView(QStringView line);
+std::u16string_view unitFileKey(std::u16string_view line);
 
 // `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
 // "in " and the part after the marker.
 QString AlignUnitLine(const QString &line, qsizetype width);
 // The same, appended to `out`.
-void appendAligned(QString &out, QStringView line, qsizetype width);
+void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width);
 
 // Ordinal order of sort keys: UTF-16 code units compared as unsigned numbers, a proper prefix
 // first.
-bool unitKeyLess(QStringView a, QStringView b);
+bool unitKeyLess(std::u16string_view a, std::u16string_view b);
 
-// The summary comment that follows the block.
-QString summaryLine(int customerModules, int baseModules);
+// The summary comment that follows the clause.
+std::u16string summaryLine(int customerModules, int baseModules);
+// Whether `line` is such a summary, possibly indented.
+bool isSummaryLine(std::u16string_view line);

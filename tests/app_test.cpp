@@ -221,17 +221,13 @@ TEST_F(MainWindow, SortHighlightsTheLinesThatWereNotUnitLines)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
     click(window->btSort);
-    // What the rewrite made of the {$IFDEF} and {$ENDIF} lines and of the unit line that ended
-    // in a blank.
+    // The {$IFDEF} and {$ENDIF} lines, kept as they were between the sorted runs.
     QStringList lines;
     const QStringList text = window->projectText().split(u"\r\n"_s);
     for (const qsizetype line : window->highlightedLines())
         lines.append(text.value(line));
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines.filter(u"$IFDEF DEBUG"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_TRUE(lines.filter(u"$ENDIF"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_TRUE(lines.filter(u"Trace.pas"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_EQ(window->mmProject->extraSelections().size(), 3);
+    EXPECT_EQ(lines, (QStringList{ u"  {$IFDEF DEBUG}"_s, u"  {$ENDIF}"_s }));
+    EXPECT_EQ(window->mmProject->extraSelections().size(), 2);
 }
 
 TEST_F(MainWindow, OpenWithAnEmptyFieldAsksTheDialog)

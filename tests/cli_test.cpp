@@ -170,54 +170,44 @@ TEST_F(CliFiles, ShowsTheDiff)
     EXPECT_EQ(sortCli({ u"--diff"_s, dataPath(u"sorted-utf8.dpr"_s) }).out, QByteArray());
 }
 
-// The rewrite damages irregular lines in the block, so the modes that write or judge files
-// refuse them unless forced, naming each line; printing only warns.
-TEST_F(CliFiles, RefusesToRewriteIrregularLinesUnlessForced)
+// Lines of the block that are not unit lines stay as they are, so every mode takes such a file;
+// --force is still accepted and changes nothing.
+TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
 {
     const QString name = copy(u"irregular.dpr"_s);
-    const QByteArray original = fileBytes(name);
-    const QString lines[] = {
-        name + u":4: line in the uses block without \" in \" would be re-laid as a unit line"_s,
-        name + u":5: line in the uses block does not end with \",\" or \";\" and would lose its last character"_s,
-        name + u":6: line in the uses block without \" in \" would be re-laid as a unit line"_s,
-    };
-    for (const QString &mode : { u"-i"_s, u"--check"_s }) {
-        const Result refused = sortCli({ mode, name });
-        EXPECT_EQ(refused.code, ExitCode::Error) << mode.toStdString();
-        for (const QString &line : lines)
-            EXPECT_TRUE(refused.err.contains(u"kelvane-sort: error: "_s + line))
-                    << refused.err.toStdString();
-        EXPECT_EQ(fileBytes(name), original) << mode.toStdString();
-    }
-
+    const QByteArray expected = "\xEF\xBB\xBFprogram Tools;\r\nuses\r\n"
+                                "  Main  in 'Main.pas' {MainFM},\r\n  {$IFDEF DEBUG}\r\n"
+                                "  Trace in 'Debug\\Trace.pas',\r\n  {$ENDIF}\r\n"
+                                "  About in 'About.pas';\r\n"
+                                "{ Total: 3 customer modules, 0 base modules }\r\n{$R *.res}\r\n"
+                                "\r\nbegin\r\nend.\r\n";
     const Result printed = sortCli({ name });
     EXPECT_EQ(printed.code, ExitCode::Ok);
-    for (const QString &line : lines)
-        EXPECT_TRUE(printed.err.contains(u"kelvane-sort: warning: "_s + line))
-                << printed.err.toStdString();
-    EXPECT_TRUE(printed.out.contains("        in $IFDEF DEBUG,\r\n")) << "printed as rewritten";
-
-    EXPECT_EQ(sortCli({ u"--check"_s, u"--force"_s, name }).code, ExitCode::WouldChange);
+    EXPECT_EQ(printed.out, expected);
+    EXPECT_EQ(printed.err, QString());
+    EXPECT_EQ(sortCli({ u"--check"_s, name }).code, ExitCode::WouldChange);
     EXPECT_EQ(sortCli({ u"-i"_s, u"--force"_s, name }).code, ExitCode::Ok);
-    EXPECT_EQ(fileBytes(name), printed.out);
+    EXPECT_EQ(fileBytes(name), expected);
+    EXPECT_EQ(sortCli({ u"--check"_s, name }).code, ExitCode::Ok);
 }
 
-TEST_F(CliFiles, LeavesAFileWithoutABlockAlone)
+TEST_F(CliFiles, LeavesAFileWithoutProjectUnitsAlone)
 {
     const QString name = copy(u"noblock.dpr"_s);
     const QByteArray original = fileBytes(name);
-    const QString warning =
-            u"kelvane-sort: warning: %1: no uses block with project units found\n"_s.arg(name);
+    const QString note =
+            u"kelvane-sort: note: %1: nothing to do: the uses clause names no unit with its path\n"_s
+                    .arg(name);
     for (const QString &mode : { u"-i"_s, u"--check"_s }) {
         const Result result = sortCli({ mode, name });
         EXPECT_EQ(result.code, ExitCode::Ok) << mode.toStdString();
-        EXPECT_EQ(result.err, warning);
+        EXPECT_EQ(result.err, note);
         EXPECT_EQ(fileBytes(name), original) << "not even its line breaks";
     }
     const Result printed = sortCli({ name });
     EXPECT_EQ(printed.code, ExitCode::Ok);
     EXPECT_EQ(printed.out, QByteArray(original).replace("\n", "\r\n"));
-    EXPECT_EQ(printed.err, warning);
+    EXPECT_EQ(printed.err, note);
 }
 
 TEST_F(CliFiles, ReportsEachFailingFileAndGoesOn)

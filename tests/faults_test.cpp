@@ -490,23 +490,23 @@ TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
     const QByteArray badBytes = "\xEF\xBB\xBFprogram Bad;\r\nuses\r\n  A in 'A.pas' {\xD0},\r\n";
     const QString bad = place("bad.dpr", badBytes);
     const QString missing = dir.filePath(u"missing.dpr"_s);
-    const QString irregular = place("irregular.dpr", fixture("irregular.dpr"));
+    const QString noUnits = place("noblock.dpr", fixture("noblock.dpr"));
     const QString good2 = place("good2.dpr", fixture("unsorted-utf16be.dpr"));
 
     QBuffer in, out, err;
     in.open(QIODevice::ReadOnly);
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
-    const ExitCode code = run({ u"kelvane-sort"_s, u"-i"_s, good1, bad, missing, irregular, good2 },
-                              out, err, &in);
+    const ExitCode code =
+            run({ u"kelvane-sort"_s, u"-i"_s, good1, bad, missing, noUnits, good2 }, out, err, &in);
 
     EXPECT_EQ(code, ExitCode::Error);
     EXPECT_EQ(fileBytes(good1), fixture("sorted-utf8.dpr"));
     EXPECT_EQ(fileBytes(good2), fixture("sorted-utf16be.dpr"));
     EXPECT_EQ(fileBytes(bad), badBytes);
-    EXPECT_EQ(fileBytes(irregular), fixture("irregular.dpr"));
+    EXPECT_EQ(fileBytes(noUnits), fixture("noblock.dpr"));
     EXPECT_EQ(entries(dir.path()),
-              (QStringList{ u"bad.dpr"_s, u"good1.dpr"_s, u"good2.dpr"_s, u"irregular.dpr"_s }));
+              (QStringList{ u"bad.dpr"_s, u"good1.dpr"_s, u"good2.dpr"_s, u"noblock.dpr"_s }));
     EXPECT_EQ(out.data(), QByteArray());
 
     const QString errors = QString::fromUtf8(err.data());
@@ -516,7 +516,7 @@ TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
     EXPECT_TRUE(errors.contains(prefix + missing
                                 + u": Cannot open file \"%1\". "_s.arg(nativeFullPath(missing))))
             << errors.toStdString();
-    EXPECT_TRUE(errors.contains(prefix + irregular + u":4: "_s)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(prefix + noUnits)) << errors.toStdString();
     for (const QString &good : { good1, good2 })
         EXPECT_FALSE(errors.contains(good)) << errors.toStdString();
 }

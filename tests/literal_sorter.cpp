@@ -29,20 +29,6 @@ QString align(const QString &line, qsizetype width)
 
 } // namespace
 
-void literalExchangeSort(QStringList &lines)
-{
-    bool exchanged = true;
-    while (exchanged) {
-        exchanged = false;
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            if (greater(key(lines[i]), key(lines[i + 1]))) {
-                lines.swapItemsAt(i, i + 1);
-                exchanged = true;
-            }
-        }
-    }
-}
-
 void literalSortUsesBlock(ProjectText &text)
 {
     qsizetype s = 0, e = 0, w = 0;

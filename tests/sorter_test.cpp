@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -92,178 +94,172 @@ TEST(UnitKeyLess, ComparesCodeUnitsOrdinally)
         { u"\U0001F600", u"\uFF21" }, // a surrogate (D83D) before FF21, by code unit
     };
     for (const auto &c : cases) {
-        const QStringView less(c.less), greater(c.greater);
-        EXPECT_TRUE(unitKeyLess(less, greater)) << less.toString().toStdString();
-        EXPECT_FALSE(unitKeyLess(greater, less)) << less.toString().toStdString();
+        const std::u16string_view less(c.less), greater(c.greater);
+        EXPECT_TRUE(unitKeyLess(less, greater))
+                << QString::fromStdU16String(std::u16string(less)).toStdString();
+        EXPECT_FALSE(unitKeyLess(greater, less))
+                << QString::fromStdU16String(std::u16string(less)).toStdString();
     }
     EXPECT_FALSE(unitKeyLess(u"Same", u"Same"));
 }
 
-TEST(SortUsesBlock, SortsAlignsCountsAndClosesTheGap)
+// One rewrite: the text before, the text after (lines joined with \n here, CR LF in the editor).
+struct SortCase
 {
-    verifySort(R"(program Sample;
+    const char *name;
+    const char *input;
+    const char *expected;
+};
 
-uses
-  Forms,
-  SysUtils,
-  Base     in 'Base\Base.pas',
-  Data     in 'Data\Data.pas' {DataDM},
-  MainForm in 'Forms\MainForm.pas' {MainFM};
-{ Total: 2 customer modules, 1 base modules }
-{$R *.res}
-
-begin
-end.)",
-               R"(program Sample;
-
-uses
-  Forms,
-  SysUtils,
-  MainForm in 'Forms\MainForm.pas' {MainFM},
-  Base in 'Base\Base.pas',
-  Data in 'Data\Data.pas' {DataDM};
-
-// the gap up to the directive goes
-
-{$R *.res}
-
-begin
-end.)");
+void PrintTo(const SortCase &c, std::ostream *out)
+{
+    *out << c.name;
 }
 
-TEST(SortUsesBlock, AlignsToTheLongestNamePart)
-{
+const SortCase sortCases[] = {
+    { "SortsAlignsCountsAndClosesTheGap",
+      "program Sample;\n\nuses\n  Forms,\n  SysUtils,\n"
+      "  MainForm in 'Forms\\MainForm.pas' {MainFM},\n  Base in 'Base\\Base.pas',\n"
+      "  Data in 'Data\\Data.pas' {DataDM};\n\n\n{$R *.res}\n\nbegin\nend.",
+      "program Sample;\n\nuses\n  Forms,\n  SysUtils,\n  Base     in 'Base\\Base.pas',\n"
+      "  Data     in 'Data\\Data.pas' {DataDM},\n"
+      "  MainForm in 'Forms\\MainForm.pas' {MainFM};\n"
+      "{ Total: 2 customer modules, 1 base modules }\n{$R *.res}\n\nbegin\nend." },
     // Name parts of 6, 8 and 10 characters put the marker at 7, 9 and 11: the width is 11.
-    verifySort("uses\n"
-               "  Unit     in 'A.pas',\n"
-               "  Unit12   in 'B.pas',\n"
-               "  Unit1234 in 'C.pas';\n"
-               "{ Total: 3 customer modules, 0 base modules }\n"
-               "{$R *.res}",
-               "uses\n"
-               "  Unit1234 in 'C.pas',\n"
-               "  Unit in 'A.pas',\n"
-               "  Unit12 in 'B.pas';\n"
-               "\n"
-               "{$R *.res}");
-}
-
-TEST(SortUsesBlock, OrdersByCodeUnitAndKeepsEqualKeysInPlace)
-{
-    verifySort("uses\n"
-               "  One   in 'Zed.pas',\n"
-               "  Two   in 'Zed\\x.pas',\n"
-               "  Three in '\\root.pas',\n"
-               "  Same1 in 'abc.pas',\n"
-               "  Same2 in 'abc.pas',\n"
-               "  Umlt  in 'Ämter.pas';\n"
-               "{ Total: 6 customer modules, 0 base modules }\n"
-               "{$R *.res}",
-               "uses\n"
-               "  Same1 in 'abc.pas',\n"
-               "  Umlt in 'Ämter.pas',\n"
-               "  Three in '\\root.pas',\n"
-               "  Same2 in 'abc.pas',\n"
-               "  Two in 'Zed\\x.pas',\n"
-               "  One in 'Zed.pas';\n"
-               "\n"
-               "{$R *.res}");
-}
-
-TEST(SortUsesBlock, CountsBaseInAnyLetterCase)
-{
-    verifySort("uses\n"
-               "  Orders   in 'App\\Orders.pas',\n"
-               "  DataBase in 'Common\\DataBase.pas',\n"
-               "  Util     in 'Common\\Util.pas' {BASEFORM},\n"
-               "  Grid     in 'Common\\base\\Grid.pas';\n"
-               "{ Total: 1 customer modules, 3 base modules }\n"
-               "{$R *.res}",
-               "uses\n"
-               "  Util in 'Common\\Util.pas' {BASEFORM},\n"
-               "  Grid in 'Common\\base\\Grid.pas',\n"
-               "  Orders in 'App\\Orders.pas',\n"
-               "  DataBase in 'Common\\DataBase.pas';\n"
-               "\n"
-               "{$R *.res}");
-}
-
-TEST(SortUsesBlock, OneLineBlockGetsTheClosingSeparator)
-{
-    verifySort("uses\n"
-               "  Main in 'Main.pas';\n"
-               "{ Total: 1 customer modules, 0 base modules }\n"
-               "{$R *.res}",
-               "uses\n"
-               "  Main in 'Main.pas';\n"
-               "\n"
-               "{$R *.res}");
-}
-
-TEST(SortUsesBlock, WritesNoSummaryPastTheEndOfTheText)
-{
-    EXPECT_EQ(sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';")),
-              crlf("uses\n  A in 'a.pas',\n  B in 'b.pas';"));
+    { "AlignsToTheLongestNamePart",
+      "uses\n  Unit1234 in 'C.pas',\n  Unit in 'A.pas',\n  Unit12 in 'B.pas';\n\n{$R *.res}",
+      "uses\n  Unit     in 'A.pas',\n  Unit12   in 'B.pas',\n  Unit1234 in 'C.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "OrdersByCodeUnitAndKeepsEqualKeysInPlace",
+      "uses\n  Same1 in 'abc.pas',\n  Umlt in '\xc3\x84mter.pas',\n  Three in '\\root.pas',\n"
+      "  Same2 in 'abc.pas',\n  Two in 'Zed\\x.pas',\n  One in 'Zed.pas';\n\n{$R *.res}",
+      "uses\n  One   in 'Zed.pas',\n  Two   in 'Zed\\x.pas',\n  Three in '\\root.pas',\n"
+      "  Same1 in 'abc.pas',\n  Same2 in 'abc.pas',\n  Umlt  in '\xc3\x84mter.pas';\n"
+      "{ Total: 6 customer modules, 0 base modules }\n{$R *.res}" },
+    { "CountsBaseInAnyLetterCase",
+      "uses\n  Util in 'Common\\Util.pas' {BASEFORM},\n  Grid in 'Common\\base\\Grid.pas',\n"
+      "  Orders in 'App\\Orders.pas',\n  DataBase in 'Common\\DataBase.pas'; // base\n\n"
+      "{$R *.res}",
+      "uses\n  Orders   in 'App\\Orders.pas',\n  DataBase in 'Common\\DataBase.pas', // base\n"
+      "  Util     in 'Common\\Util.pas' {BASEFORM},\n  Grid     in 'Common\\base\\Grid.pas';\n"
+      "{ Total: 1 customer modules, 3 base modules }\n{$R *.res}" },
+    { "ProseWithInBeforeTheClause",
+      "{ You may not use this file except in compliance with the License. }\nlibrary Demo;\n\n"
+      "{ Important note: ShareMem must be the first unit in your library's USES clause }\n\n"
+      "uses\n  ShareMem,\n  SysUtils,\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas';\n\n"
+      "{$R *.res}",
+      "{ You may not use this file except in compliance with the License. }\nlibrary Demo;\n\n"
+      "{ Important note: ShareMem must be the first unit in your library's USES clause }\n\n"
+      "uses\n  ShareMem,\n  SysUtils,\n  Alpha in 'Alpha.pas',\n  Beta  in 'Beta.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "UsesInCommentsAndStringsIsNoClause",
+      "program P; // uses nothing yet\n(* uses *) const S = 'uses;';\nUSES\n  B in 'B.pas',\n"
+      "  A in 'A.pas';\nbegin\nend.",
+      "program P; // uses nothing yet\n(* uses *) const S = 'uses;';\nUSES\n  A in 'A.pas',\n"
+      "  B in 'B.pas';\n{ Total: 2 customer modules, 0 base modules }\nbegin\nend." },
+    // Runs are sorted each on its own: the conditional group keeps its members, the unit
+    // before the blank line stays first. The width spans the whole block.
+    { "FixedLinesSplitTheRuns",
+      "uses\n  FastMM4 in 'Lib\\FastMM4.pas',\n\n  Forms,\n  Zulu in 'Zulu.pas',\n"
+      "  Beta in 'Beta.pas',\n  {$IFDEF DEBUG}\n  Yankee in 'Debug\\Yankee.pas',\n"
+      "  Xray in 'Debug\\Xray.pas',\n  {$ENDIF}\n  // Old in 'Old.pas',\n  Vcl.Themes,\n"
+      "  Alpha in 'Alpha.pas';\n\n{$R *.res}",
+      "uses\n  FastMM4 in 'Lib\\FastMM4.pas',\n\n  Forms,\n  Beta    in 'Beta.pas',\n"
+      "  Zulu    in 'Zulu.pas',\n  {$IFDEF DEBUG}\n  Xray    in 'Debug\\Xray.pas',\n"
+      "  Yankee  in 'Debug\\Yankee.pas',\n  {$ENDIF}\n  // Old in 'Old.pas',\n  Vcl.Themes,\n"
+      "  Alpha   in 'Alpha.pas';\n{ Total: 6 customer modules, 0 base modules }\n{$R *.res}" },
+    { "LibraryUnitsAfterTheProjectUnits",
+      "uses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas',\n  Forms, SysUtils;\n{$R *.res}",
+      "uses\n  Alpha in 'Alpha.pas',\n  Beta  in 'Beta.pas',\n  Forms, SysUtils;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    // Separators belong to places; a comment after one stays with its line.
+    { "TrailingCommentsStayWithTheirLines",
+      "uses\n  Beta in 'Beta.pas', // main form\n  Alpha in 'Alpha.pas' {AlphaFM}; { last }\n\n"
+      "{$R *.res}",
+      "uses\n  Alpha in 'Alpha.pas' {AlphaFM}, { last }\n  Beta  in 'Beta.pas'; // main form\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorWithTheSemicolonBelow",
+      "uses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas' // no separator\n  ;\n\n{$R *.res}",
+      "uses\n  Alpha in 'Alpha.pas' ,// no separator\n  Beta  in 'Beta.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "TrailingBlanksAreDropped", "uses\n  B in 'b.pas', \t\n  A in 'a.pas' ;  \n\n{$R *.res}",
+      "uses\n  A in 'a.pas' ,\n  B in 'b.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "SummaryGoesAboveAnElseAfterTheClause",
+      "{$IFDEF NEW}\nuses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas';\n{$ELSE}\nuses\n"
+      "  Old in 'Old.pas';\n{$ENDIF}\n\n{$R *.res}",
+      "{$IFDEF NEW}\nuses\n  Alpha in 'Alpha.pas',\n  Beta  in 'Beta.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$ELSE}\nuses\n  Old in 'Old.pas';\n"
+      "{$ENDIF}\n{$R *.res}" },
+    { "SummaryReplacesAnEarlierOne",
+      "uses\n  B in 'B.pas',\n  A in 'A.pas';\n  { Total: 7 customer modules, 1 base modules }\n"
+      "{$R *.res}",
+      "uses\n  A in 'A.pas',\n  B in 'B.pas';\n{ Total: 2 customer modules, 0 base modules }\n"
+      "{$R *.res}" },
+    { "SummaryGoesAboveADirectiveRightBelow",
+      "uses\n  B in 'B.pas',\n  A in 'A.pas';\n{$R *.res}\n\nbegin\nend.",
+      "uses\n  A in 'A.pas',\n  B in 'B.pas';\n{ Total: 2 customer modules, 0 base modules }\n"
+      "{$R *.res}\n\nbegin\nend." },
+    { "ExportsInTheGapSurvive",
+      "uses\n  ComServ,\n  B in 'B.pas',\n  A in 'A.pas';\n\nexports\n  DllGetClassObject,\n"
+      "  DllRegisterServer;\n\n{$SETPEOSVERSION 6.0}\n\n{$R *.TLB}\n\n{$R *.res}",
+      "uses\n  ComServ,\n  A in 'A.pas',\n  B in 'B.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\nexports\n  DllGetClassObject,\n"
+      "  DllRegisterServer;\n{$SETPEOSVERSION 6.0}\n{$R *.TLB}\n\n{$R *.res}" },
+    { "NothingRemovedWithoutADirective", "uses\n  B in 'b.pas',\n  A in 'a.pas';\n\n\nbegin\nend.",
+      "uses\n  A in 'a.pas',\n  B in 'b.pas';\n{ Total: 2 customer modules, 0 base modules }\n\n"
+      "begin\nend." },
+    { "UnitLinesInsideAMultiLineCommentAreFixed",
+      "uses\n  Beta in 'Beta.pas',\n  {\n  Old in 'Old.pas',\n  }\n  (* Gone in 'Gone.pas',\n"
+      "  Older in 'Older.pas', *)\n  Alpha in 'Alpha.pas';\n\n{$R *.res}",
+      "uses\n  Beta  in 'Beta.pas',\n  {\n  Old in 'Old.pas',\n  }\n  (* Gone in 'Gone.pas',\n"
+      "  Older in 'Older.pas', *)\n  Alpha in 'Alpha.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "NotQuiteUnitLinesAreFixed",
+      "uses\n  B in 'B.pas',\n  C in 'C.pas', D in 'D.pas',\n  {$IFDEF X} E in 'E.pas', {$ENDIF}\n"
+      "  F IN 'F.pas',\n  G in 'G.pas' + 'x',\n  H in 'H.pas', I,\n  { see } J in 'J.pas',\n"
+      "  A in 'A.pas';\n\n{$R *.res}",
+      "uses\n  B         in 'B.pas',\n  C in 'C.pas', D in 'D.pas',\n"
+      "  {$IFDEF X} E in 'E.pas', {$ENDIF}\n  F IN 'F.pas',\n  G in 'G.pas' + 'x',\n"
+      "  H in 'H.pas', I,\n  A         in 'A.pas',\n  { see } J in 'J.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "OneLineBlockGetsItsSeparatorKept", "uses\n  Main in 'Main.pas';\n\n{$R *.res}",
+      "uses\n  Main in 'Main.pas';\n{ Total: 1 customer modules, 0 base modules }\n{$R *.res}" },
+    { "NoSummaryPastTheEndOfTheText", "uses\n  B in 'b.pas',\n  A in 'a.pas';",
+      "uses\n  A in 'a.pas',\n  B in 'b.pas';" },
     // The empty last line after a final break is a line, so it takes the summary.
-    EXPECT_EQ(sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n")),
-              crlf("uses\n  A in 'a.pas',\n  B in 'b.pas';\n"
-                   "{ Total: 2 customer modules, 0 base modules }"));
-}
+    { "SummaryOnTheEmptyLastLine", "uses\n  B in 'b.pas',\n  A in 'a.pas';\n",
+      "uses\n  A in 'a.pas',\n  B in 'b.pas';\n{ Total: 2 customer modules, 0 base modules }" },
+};
 
-TEST(SortUsesBlock, RelaysIrregularLinesAndReportsThem)
+class SortCases : public testing::TestWithParam<SortCase>
+{ };
+
+TEST_P(SortCases, RewritesAndAgainChangesNothing)
 {
-    SortReport report;
-    // The directive line lacks " in " (its text less its last character, from the 4th character
-    // on, follows the column); the comment after Alpha's separator costs its last character and
-    // gains a new separator. Both are reported where they started and where they ended.
-    EXPECT_EQ(sorted(crlf("uses\n"
-                          "  Beta in 'Beta.pas',\n"
-                          "  {$IFDEF X}\n"
-                          "  Alpha in 'Alpha.pas'; // x\n"
-                          "  Gamma in 'Gamma.pas';\n"
-                          "\n"
-                          "{$R *.res}"),
-                     &report),
-              crlf("uses\n"
-                   "        in $IFDEF X,\n"
-                   "  Alpha in 'Alpha.pas'; // ,\n"
-                   "  Beta  in 'Beta.pas';\n"
-                   "{ Total: 3 customer modules, 0 base modules }\n"
-                   "{$R *.res}"));
-    // Alpha's line holds the first ";", so the block ends there: Gamma's line is taken by the
-    // summary, which is why such a file needs a look before it is saved.
-    EXPECT_EQ(report.first, 1);
-    EXPECT_EQ(report.last, 3);
-    ASSERT_EQ(report.irregular.size(), 2);
-    EXPECT_EQ(report.irregular[0].sourceLine, 2);
-    EXPECT_EQ(report.irregular[0].resultLine, 1);
-    EXPECT_EQ(report.irregular[0].reason, IrregularLine::Reason::NoInMarker);
-    EXPECT_EQ(report.irregular[1].sourceLine, 3);
-    EXPECT_EQ(report.irregular[1].resultLine, 2);
-    EXPECT_EQ(report.irregular[1].reason, IrregularLine::Reason::NoSeparator);
+    verifySort(GetParam().expected, GetParam().input);
 }
 
-TEST(SortUsesBlock, TrailingBlankKeepsTheOldSeparator)
-{
-    EXPECT_EQ(sorted(crlf("uses\n  B in 'b.pas', \n  A in 'a.pas';\n\n{$R *.res}")),
-              crlf("uses\n  A in 'a.pas',\n  B in 'b.pas',;\n"
-                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
-}
+INSTANTIATE_TEST_SUITE_P(SortUsesBlock, SortCases, testing::ValuesIn(sortCases),
+                         [](const testing::TestParamInfo<SortCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
-// Texts the documented rewrite would damage outside the uses block are left alone instead.
-TEST(SortUsesBlock, LeavesTextWithoutABlockAlone)
+// Texts without a clause, or whose clause names no unit with its path, are left alone.
+TEST(SortUsesBlock, LeavesTextWithoutProjectUnitsAlone)
 {
     const struct
     {
         const char *text;
         SortReport::Outcome outcome;
     } cases[] = {
-        { "program X;\n\nuses Forms;\n\n{$R *.res}\n\nbegin\nend.", SortReport::Outcome::NoBlock },
-        { "", SortReport::Outcome::NoBlock },
-        { "uses\n  A in 'a.pas',\n  B in 'b.pas'\n\n{$R *.res}\nbegin\nend.",
-          SortReport::Outcome::NoBlockEnd },
-        // Line 0 holds the only " in " with ";": no block end from the start on.
-        { "x in y;\nuses\n  A in 'a.pas',\n\n{$R *.res}", SortReport::Outcome::NoBlockEnd },
+        { "", SortReport::Outcome::NoClause },
+        { "program X;\n{ uses A in 'a.pas'; }\nbegin\nend.", SortReport::Outcome::NoClause },
+        { "program X;\nuses\n  A in 'a.pas',\n  B in 'b.pas'", SortReport::Outcome::NoClause },
+        { "program X;\n\nuses Forms;\n\n{$R *.res}\n\nbegin\nend.",
+          SortReport::Outcome::NoUnitLines },
+        { "uses A in 'a.pas';\n\n{$R *.res}", SortReport::Outcome::NoUnitLines },
+        { "uses\n  Forms;\n  A in 'a.pas',\n\n{$R *.res}", SortReport::Outcome::NoUnitLines },
     };
     for (const auto &c : cases) {
         SortReport report;
@@ -273,41 +269,39 @@ TEST(SortUsesBlock, LeavesTextWithoutABlockAlone)
     }
 }
 
-TEST(SortUsesBlock, RemovesNothingWithoutADirective)
+TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
 {
     SortReport report;
-    EXPECT_EQ(sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n\nbegin\nend."), &report),
-              crlf("uses\n  A in 'a.pas',\n  B in 'b.pas';\n"
-                   "{ Total: 2 customer modules, 0 base modules }\nbegin\nend."));
-    EXPECT_FALSE(report.directiveFound);
-    EXPECT_EQ(report.removedLines, 0);
-}
-
-TEST(SortUsesBlock, KeepsADirectiveRightBelowTheBlock)
-{
-    SortReport report;
-    EXPECT_EQ(sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n{$R *.res}\n\nbegin\nend."),
-                     &report),
-              crlf("uses\n  A in 'a.pas',\n  B in 'b.pas';\n"
-                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\nbegin\nend."));
-    EXPECT_TRUE(report.summaryInserted);
-    EXPECT_TRUE(report.directiveFound);
-}
-
-TEST(SortUsesBlock, ReportsWhetherTheTextChanged)
-{
-    SortReport report;
-    const QString once =
-            sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n\n{$R *.res}"), &report);
+    const QString once = sorted(crlf("uses\n  B in 'b.pas',\n  {$IFDEF X}\n  A in 'a.pas',\n"
+                                     "  {$ENDIF}\n  C in 'c.pas';\n\n\n{$R *.res}"),
+                                &report);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
     EXPECT_TRUE(report.changed);
-    EXPECT_EQ(report.customerModules, 2);
+    EXPECT_EQ(report.first, 1);
+    EXPECT_EQ(report.last, 5);
+    EXPECT_EQ(report.fixedLines, (std::vector<qsizetype>{ 2, 4 }));
+    EXPECT_EQ(report.customerModules, 3);
+    EXPECT_TRUE(report.directiveFound);
+    EXPECT_EQ(report.removedLines, 1);
     sorted(once, &report);
     EXPECT_FALSE(report.changed);
 }
 
-// Random project texts, rewritten by the fast sorter and by the literal documented one: where no
-// mend applies (a block starting below line 0, a directive further down) they must agree to the
-// code unit.
+// A single huge name would pad every other unit line to its column: the result is never made.
+TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
+{
+    QString input = u"uses\r\n  "_s + QString(1'000'000, u'N') + u" in 'N.pas',\r\n"_s;
+    for (int i = 0; i < 20; ++i)
+        input += u"  U"_s + QString::number(i) + u" in 'U.pas',\r\n"_s;
+    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}"_s;
+    SortReport report;
+    EXPECT_EQ(sorted(input, &report), input);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
+    EXPECT_FALSE(report.changed);
+}
+
+// Random well-formed project texts, rewritten by the fast sorter and by the literal documented
+// one (a blank gap, a directive further down): they must agree to the code unit.
 TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
 {
     std::mt19937 random(20261215);
@@ -326,24 +320,16 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
             QString path;
             for (int k = int(random() % 4); k >= 0; --k)
                 path += QStringView(pick(pieces));
-            // The first and last lines hold the marker, so the block's bounds are those lines.
-            int kind = u == 0 ? 0 : int(random() % 10);
-            if (kind == 1 && u == units - 1)
-                kind = 0;
             QString line = u"  "_s + QStringView(pick(names));
-            if (kind == 1) // an irregular line without the marker
-                line = u"  {$IFDEF "_s + path + u"}"_s;
-            else if (kind == 2) // no .pas: an empty key
+            if (random() % 10 == 0) // no .pas: an empty key
                 line += u" in '"_s + path + u".inc'"_s;
             else
                 line += u" in '"_s + path + u".pas'"_s + QStringView(pick(tails));
             line += u == units - 1 ? u";"_s : u","_s;
-            if (kind == 3)
-                line += u" "_s;
             lines.append(line);
         }
         for (int gap = 1 + int(random() % 3); gap > 0; --gap)
-            lines.append(gap == 1 ? QString() : u"// gap"_s);
+            lines.append(gap == 1 ? QString() : u"  "_s);
         lines << u"{$R *.res}"_s << QString() << u"begin"_s << u"end."_s;
 
         ProjectText fast(lines.join(u"\r\n"_s)), literal(lines.join(u"\r\n"_s));
