@@ -4,6 +4,8 @@
 #include "literal_sorter.h"
 #include "sorter.h"
 
+#include <QStringList>
+
 #include <benchmark/benchmark.h>
 
 #include <random>

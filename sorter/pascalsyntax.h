@@ -23,11 +23,18 @@ struct ScanResult
 };
 
 // Scans `line` from `from` on, starting inside `open`, for the first code character (outside
-// comments, directives and strings) at which `stop(line, i)` holds. Without one, `at` is npos
-// and `open` tells whether the line ends inside a block comment.
+// comments, directives and strings) that is one of `candidates` and at which `stop(line, i)`
+// holds. Without one, `at` is npos and `open` tells whether the line ends inside a block
+// comment.
 template<typename Stop>
-ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open, Stop stop)
+ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open,
+                    std::u16string_view candidates, Stop stop)
 {
+    // Most characters are plain code: jump to the next one that opens something or may stop.
+    const auto special = [candidates](char16_t c) {
+        return c == u'{' || c == u'(' || c == u'/' || c == u'\''
+                || candidates.find(c) != std::u16string_view::npos;
+    };
     const std::size_t size = line.size();
     std::size_t i = from;
     while (i < size) {
@@ -48,7 +55,9 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
             continue;
         }
         const char16_t c = line[i];
-        if (c == u'{') {
+        if (!special(c)) {
+            ++i;
+        } else if (c == u'{') {
             open = OpenComment::Brace;
             ++i;
         } else if (c == u'(' && i + 1 < size && line[i + 1] == u'*') {
@@ -65,7 +74,7 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
                 i += line[i] == u'\'' ? 2 : 1;
             }
             ++i; // past the closing apostrophe, or the end of the line
-        } else if (stop(line, i)) {
+        } else if (candidates.find(c) != std::u16string_view::npos && stop(line, i)) {
             return { i, OpenComment::None };
         } else {
             ++i;

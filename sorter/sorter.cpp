@@ -53,7 +53,8 @@ std::optional<Clause> findClause(const ProjectText &text)
         const std::u16string_view line = lineOf(text, i);
         std::size_t from = 0;
         if (clause.usesLine < 0) {
-            const pascal::ScanResult uses = pascal::scanCode(line, 0, open, pascal::isUsesKeyword);
+            const pascal::ScanResult uses =
+                    pascal::scanCode(line, 0, open, u"uU", pascal::isUsesKeyword);
             if (uses.at == npos) {
                 open = uses.open;
                 continue;
@@ -66,7 +67,7 @@ std::optional<Clause> findClause(const ProjectText &text)
             clause.startsIn.push_back(open);
         }
         const pascal::ScanResult end =
-                pascal::scanCode(line, from, open,
+                pascal::scanCode(line, from, open, u";",
                                  [](std::u16string_view l, std::size_t k) { return l[k] == u';'; });
         if (end.at != npos) {
             clause.endLine = i;
@@ -145,23 +146,34 @@ void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys
 }
 
 // For each place of the block's unit lines, the unit that goes there: each run of consecutive
-// unit lines sorted on its own, stably, so that lines with equal keys keep their order.
+// unit lines sorted on its own, stably, so that lines with equal keys keep their order. The sort
+// moves small entries holding the keys themselves: a large block's comparisons then stay within
+// one compact array instead of reaching into every unit.
 std::vector<std::size_t> sortRuns(const Block &block)
 {
+    struct Entry
+    {
+        const char16_t *key;
+        std::uint32_t keyLength;
+        std::uint32_t unit;
+    };
     const std::vector<Unit> &units = block.units;
-    std::vector<std::size_t> order(units.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
+    std::vector<Entry> entries(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k)
+        entries[k] = { units[k].key.data(), std::uint32_t(units[k].key.size()), std::uint32_t(k) };
     std::size_t runStart = 0;
     for (std::size_t k = 1; k <= units.size(); ++k) {
         if (k < units.size() && units[k].line == units[k - 1].line + 1)
             continue;
-        std::stable_sort(order.begin() + Index(runStart), order.begin() + Index(k),
-                         [&units](std::size_t a, std::size_t b) {
-                             return unitKeyLess(units[a].key, units[b].key);
+        std::stable_sort(entries.begin() + Index(runStart), entries.begin() + Index(k),
+                         [](const Entry &a, const Entry &b) {
+                             return unitKeyLess({ a.key, a.keyLength }, { b.key, b.keyLength });
                          });
         runStart = k;
     }
+    std::vector<std::size_t> order(units.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = entries[k].unit;
     return order;
 }
 

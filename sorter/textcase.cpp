@@ -3,19 +3,34 @@
 #include <QLocale>
 #include <QString>
 
-#include <algorithm>
+namespace {
+
+char16_t foldAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+}
+
+} // namespace
 
 bool upperCaseContains(std::u16string_view text, std::u16string_view upperNeedle)
 {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-    if (!ascii) {
-        const QString upper =
-                QLocale::system().toUpper(QString::fromUtf16(text.data(), qsizetype(text.size())));
-        return upper.contains(QStringView(upperNeedle.data(), qsizetype(upperNeedle.size())));
+    // One pass that folds ASCII letters and stops at the first character beyond ASCII.
+    const std::size_t size = text.size();
+    const std::size_t needle = upperNeedle.size();
+    bool found = needle == 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80) {
+            const QString upper =
+                    QLocale::system().toUpper(QString::fromUtf16(text.data(), qsizetype(size)));
+            return upper.contains(QStringView(upperNeedle.data(), qsizetype(needle)));
+        }
+        if (found || i + needle > size)
+            continue;
+        std::size_t k = 0;
+        while (k < needle && foldAscii(text[i + k]) == upperNeedle[k])
+            ++k;
+        found = k == needle;
     }
-    const auto sameLetter = [](char16_t c, char16_t upper) {
-        return c == upper || (upper >= u'A' && upper <= u'Z' && c == char16_t(upper | 0x20));
-    };
-    return std::search(text.begin(), text.end(), upperNeedle.begin(), upperNeedle.end(), sameLetter)
-            != text.end();
+    return found;
 }
