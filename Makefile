@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows test-precommit clean
 
 all: build
 
@@ -53,6 +53,10 @@ test-windows:
 # The real window driven from outside under Xvfb: clicks, typing, error box, restart.
 test-window: build
 	@scripts/e2e-window $(BUILD)
+
+# The pre-commit hooks run by pre-commit itself on a scratch repository (installs pre-commit).
+test-precommit: build
+	@scripts/test-precommit $(BUILD)
 
 # The window under Xvfb on the sample, after Open and Sort, as docs/screenshot.png.
 screenshot: configure
