@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows test-precommit clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows test-precommit package test-package clean
 
 all: build
 
@@ -57,6 +57,14 @@ test-window: build
 # The pre-commit hooks run by pre-commit itself on a scratch repository (installs pre-commit).
 test-precommit: build
 	@scripts/test-precommit $(BUILD)
+
+# A Debian package of both programs, in the build folder (CPack).
+package: build
+	cmake --build $(BUILD) --target package
+
+# The package unpacked into a scratch root and tried: the programs, the manual page, Depends.
+test-package: build
+	@scripts/test-package $(BUILD)
 
 # The window under Xvfb on the sample, after Open and Sort, as docs/screenshot.png.
 screenshot: configure
