@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows test-precommit package test-package clean
 
 all: build
 
@@ -53,6 +53,18 @@ test-windows:
 # The real window driven from outside under Xvfb: clicks, typing, error box, restart.
 test-window: build
 	@scripts/e2e-window $(BUILD)
+
+# The pre-commit hooks run by pre-commit itself on a scratch repository (installs pre-commit).
+test-precommit: build
+	@scripts/test-precommit $(BUILD)
+
+# A Debian package of both programs, in the build folder (CPack).
+package: build
+	cmake --build $(BUILD) --target package
+
+# The package unpacked into a scratch root and tried: the programs, the manual page, Depends.
+test-package: build
+	@scripts/test-package $(BUILD)
 
 # The window under Xvfb on the sample, after Open and Sort, as docs/screenshot.png.
 screenshot: configure
