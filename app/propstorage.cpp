@@ -4,7 +4,6 @@
 #include "filehistory.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -78,13 +77,11 @@ RegPropStorageMan::RegPropStorageMan(Factory factory) : m_factory(std::move(fact
 
 std::unique_ptr<QSettings> RegPropStorageMan::nativeSettings()
 {
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(u"HKEY_CURRENT_USER\\"_s + Path, QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QCoreApplication::organizationName(),
-                                       QCoreApplication::applicationName());
-#endif
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                Organization, Application);
+    // Only the user's own key: not the machine's, nor defaults shared by the organisation.
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
 PropStorage::PropStorage(const RegPropStorageMan &manager, QWidget *form, QComboBox *field)
