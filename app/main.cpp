@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "dialogs.h"
+#include "error.h"
 #include "errorhandler.h"
 #include "projecttext.h"
 #include "sorter.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +47,30 @@ constexpr ButtonStates buttonStates(CommandState state)
 
 const QString openDialogFilter = u"Проект Delphi|*.dpr"_s;
 const QString openDialogDefaultExt = u".dpr"_s;
+
+// The background of the lines a Sort kept in place inside the block: a pale tint that shows
+// where the runs of units were split without calling for action, since those lines are kept
+// exactly as they were.
+constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
+
+// Why a Sort left the text as it was; empty when it changed something. A result too large for
+// the editor is an error, not a note.
+QString sortNote(const SortReport &report)
+{
+    if (report.changed)
+        return QString();
+    switch (report.outcome) {
+    case SortReport::Outcome::NoClause:
+        return u"No uses clause found; the text is unchanged"_s;
+    case SortReport::Outcome::NoUnitLines:
+        return u"The uses clause lists no project units (Name in 'path'); the text is unchanged"_s;
+    case SortReport::Outcome::Sorted:
+        return u"The project units are already in order"_s;
+    case SortReport::Outcome::TooLarge:
+        break;
+    }
+    return QString();
+}
 
 // The design's fonts where the system has them, else the platform's own of the same kind.
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
@@ -149,6 +175,8 @@ void TMainFM::btSortClick()
 {
     ProjectText text(projectText());
     const SortReport report = SortUsesBlock(text);
+    if (report.outcome == SortReport::Outcome::TooLarge)
+        throw Error(u"Text exceeds memo capacity"_s);
     if (report.changed) {
         // One edit block, so that one undo takes back the whole rewrite.
         QTextCursor cursor(mmProject->document());
@@ -157,10 +185,8 @@ void TMainFM::btSortClick()
         cursor.insertText(text.text());
         cursor.endEditBlock();
     }
-    QList<qsizetype> irregular;
-    for (const IrregularLine &line : report.irregular)
-        irregular.append(line.resultLine);
-    highlightLines(irregular);
+    highlightLines(report.fixedLines);
+    showSortNote(sortNote(report));
     setState(CommandState::Sorted);
 }
 
@@ -196,14 +222,15 @@ void TMainFM::setProjectText(const QString &text)
     display.replace(u"\r\n"_s, u"\n"_s);
     mmProject->setPlainText(display);
     highlightLines({});
+    showSortNote(QString()); // a note speaks of the text it was given for
 }
 
-void TMainFM::highlightLines(const QList<qsizetype> &lines)
+void TMainFM::highlightLines(const std::vector<qsizetype> &lines)
 {
     m_highlighted = lines;
     QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection selection;
-    selection.format.setBackground(QColor(255, 236, 179));
+    selection.format.setBackground(fixedLineBackground);
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
     for (const qsizetype line : lines) {
         const QTextBlock block = mmProject->document()->findBlockByNumber(int(line));
@@ -213,6 +240,12 @@ void TMainFM::highlightLines(const QList<qsizetype> &lines)
         selections.append(selection);
     }
     mmProject->setExtraSelections(selections);
+}
+
+void TMainFM::showSortNote(const QString &note)
+{
+    // A tooltip rather than a box or a status line: nothing to dismiss, no control moved.
+    QToolTip::showText(btSort->mapToGlobal(QPoint(0, btSort->height())), note, btSort);
 }
 
 void TMainFM::showEvent(QShowEvent *event)

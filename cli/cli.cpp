@@ -86,12 +86,9 @@ QByteArray Runner::readInput(const QString &file)
 
 void Runner::reportIrregular(const QString &name, const SortReport &report, bool asErrors)
 {
-    for (const IrregularLine &irregular : report.irregular) {
-        const QString where = name + u':' + QString::number(irregular.sourceLine + 1);
-        const QString what = irregular.reason == IrregularLine::Reason::NoInMarker
-                ? u"line in the uses block without \" in \" would be re-laid as a unit line"_s
-                : u"line in the uses block does not end with \",\" or \";\" and would lose its "
-                  "last character"_s;
+    for (const qsizetype line : report.fixedLines) {
+        const QString where = name + u':' + QString::number(line + 1);
+        const QString what = u"line in the uses block is not a unit line and would be re-laid"_s;
         if (asErrors)
             error(where, what);
         else
@@ -122,13 +119,13 @@ void Runner::process(const QString &file)
     // Safety: a script shows nobody the result before it is saved, so irregular lines, which
     // the rewrite damages, stop the files it writes or judges unless the user insists.
     const bool guarded = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
-    if (report.outcome == SortReport::Outcome::NoBlock) {
+    if (report.outcome == SortReport::Outcome::NoClause) {
         warning(name, u"no uses block with project units found"_s);
-    } else if (report.outcome == SortReport::Outcome::NoBlockEnd) {
+    } else if (report.outcome == SortReport::Outcome::NoUnitLines) {
         warning(name,
                 u"no uses block with project units found (no line from line %1 on holds both "
                 "\" in \" and \";\")"_s.arg(report.first + 1));
-    } else if (!report.irregular.isEmpty()) {
+    } else if (!report.fixedLines.empty()) {
         const bool stop = guarded && !m_arguments.force;
         reportIrregular(name, report, stop);
         if (stop)

@@ -183,14 +183,14 @@ QString summaryLine(int customerModules, int baseModules)
             .arg(baseModules);
 }
 
-SortReport SortUsesBlock(ProjectText &text)
+static SortReport sortWithoutLimit(ProjectText &text)
 {
     SortReport report;
     const Bounds bounds = findBlock(text);
     if (bounds.first < 0)
         return report;
     if (bounds.last < bounds.first) {
-        report.outcome = SortReport::Outcome::NoBlockEnd;
+        report.outcome = SortReport::Outcome::NoUnitLines;
         report.first = bounds.first;
         return report;
     }
@@ -205,15 +205,14 @@ SortReport SortUsesBlock(ProjectText &text)
     order.reserve(std::size_t(size));
     std::vector<qsizetype> widthSoFar; // the width each line was first laid out to
     widthSoFar.reserve(std::size_t(size));
+    std::vector<qsizetype> irregular; // offsets of the lines that are not plain unit lines
     QString keys;
     QString laid; // one line at a time, reused
     qsizetype width = 0;
     for (qsizetype b = first; b <= last; ++b) {
         const QStringView line = text.lineView(b);
-        if (!isUnitLine(line))
-            report.irregular.append({ b, -1, IrregularLine::Reason::NoInMarker });
-        else if (!hasSeparator(line))
-            report.irregular.append({ b, -1, IrregularLine::Reason::NoSeparator });
+        if (!isUnitLine(line) || !hasSeparator(line))
+            irregular.push_back(b - first);
         const QStringView stripped = line.isEmpty() ? line : line.chopped(1);
         width = std::max(width, findMarker(stripped) + 1);
         laid.resize(0);
@@ -258,8 +257,8 @@ SortReport SortUsesBlock(ProjectText &text)
         report.changed = report.changed || line != text.lineView(first + k);
         text.replaceLine(first + k, line);
     }
-    for (IrregularLine &irregular : report.irregular)
-        irregular.resultLine = movedTo[std::size_t(irregular.sourceLine - first)];
+    for (const qsizetype source : irregular)
+        report.fixedLines.push_back(movedTo[std::size_t(source)]);
 
     // The summary takes the line after the block, unless that line is the resource directive.
     const QString summary = summaryLine(report.customerModules, report.baseModules);
@@ -285,5 +284,19 @@ SortReport SortUsesBlock(ProjectText &text)
         }
     }
     report.changed = report.changed || report.removedLines > 0;
+    return report;
+}
+
+SortReport SortUsesBlock(ProjectText &text)
+{
+    // Until the rewrite measures its result first: build it, and drop it when it is too long.
+    constexpr qsizetype memoCapacity = 16 * 1024 * 1024;
+    const ProjectText before = text;
+    SortReport report = sortWithoutLimit(text);
+    if (report.changed && text.text().size() > memoCapacity) {
+        text = before;
+        report = SortReport();
+        report.outcome = SortReport::Outcome::TooLarge;
+    }
     return report;
 }

@@ -5,38 +5,28 @@
 #include <QList>
 #include <QString>
 
-// A line of the uses block that is not of the form `Name in 'path.pas' {Form},`. The rewrite
-// re-lays such lines by the same rules as unit lines, which is rarely what their author meant,
-// so callers point them out before the result is saved.
-struct IrregularLine
-{
-    enum class Reason {
-        NoInMarker, // no " in ": a comment, a directive, a plain unit name
-        NoSeparator, // the last character is neither "," nor ";" (a trailing blank, a comment)
-    };
-    qsizetype sourceLine = -1; // index in the text before the rewrite
-    qsizetype resultLine = -1; // index of the same line after it
-    Reason reason = Reason::NoInMarker;
-};
+#include <vector>
 
 // What SortUsesBlock did. Callers are free to ignore it.
 struct SortReport
 {
     enum class Outcome {
         Sorted, // the block was rewritten (which may leave the text as it was)
-        NoBlock, // no line contains " in ": the text is left alone
-        NoBlockEnd, // no line from the block's start on holds both " in " and ";": left alone
+        NoClause, // no `uses` clause outside comments and strings: text left alone
+        NoUnitLines, // the clause holds no unit line (`Name in 'path'`): text left alone
+        TooLarge, // the result would pass MemoCapacity: text left alone
     };
-    Outcome outcome = Outcome::NoBlock;
-    qsizetype first = -1; // the block's first and last line, before and after the rewrite
+    Outcome outcome = Outcome::NoClause;
+    qsizetype first = -1; // the block's first and last unit line; lines keep their index
     qsizetype last = -1;
     int customerModules = 0;
     int baseModules = 0;
-    bool summaryInserted = false; // the directive followed the block, so the summary went above it
-    bool directiveFound = false; // a line holding "$R" follows the summary
-    qsizetype removedLines = 0; // the gap removed between summary and directive
+    bool summaryInserted = false;
+    bool directiveFound = false;
+    qsizetype removedLines = 0;
     bool changed = false; // the text differs from what it was
-    QList<IrregularLine> irregular;
+    std::vector<qsizetype> fixedLines; // lines between first and last that are not unit lines,
+                                       // kept exactly as they were, at the same index
 };
 
 // Sorts the run of `Name in 'path'` lines of a project's uses clause by source path, aligns

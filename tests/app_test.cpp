@@ -3,8 +3,10 @@
 #include "error.h"
 #include "errorhandler.h"
 #include "main.h"
+#include "projecttext.h"
 #include "propstorage.h"
 #include "qtprinters.h"
+#include "sorter.h"
 #include "testfiles.h"
 
 #include <QComboBox>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,13 @@ public:
 
 FakeDialogs applicationDialogs;
 
+// Parameterised cases are named by their `name`, stable from build to build.
+template<typename Case>
+std::string caseName(const testing::TestParamInfo<Case> &p)
+{
+    return p.param.name;
+}
+
 // One window over settings in a temporary file, driven through its controls as a user would.
 class MainWindow : public testing::Test
 {
@@ -89,6 +100,8 @@ protected:
             QTest::keyClicks(window->cbFile, name);
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The note a Sort left at its button; empty when none is showing.
+    static QString sortNote() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
     void open(const QString &name)
     {
         typeFileName(name);
@@ -181,12 +194,22 @@ TEST_F(MainWindow, ControlsKeepTheirAnchorsWhenTheWindowGrows)
 }
 
 // Open, Sort and Save through the buttons: the bytes on disk are what kelvane-sort writes.
-class TypicalRun : public MainWindow, public testing::WithParamInterface<const char *>
+struct EncodingCase
+{
+    const char *name; // the encoding, as the fixtures' names give it
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TypicalRun : public MainWindow, public testing::WithParamInterface<EncodingCase>
 { };
 
 TEST_P(TypicalRun, OpenSortSaveWritesTheSortedFileInItsEncoding)
 {
-    const QString encoding = QString::fromLatin1(GetParam());
+    const QString encoding = QString::fromLatin1(GetParam().name);
     const QString name = copyFixture(u"cli/unsorted-"_s + encoding + u".dpr"_s, u"Project.dpr"_s);
 
     open(name);
@@ -202,7 +225,9 @@ TEST_P(TypicalRun, OpenSortSaveWritesTheSortedFileInItsEncoding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, TypicalRun,
-                         testing::Values("utf8", "utf16le", "utf16be", "ansi1251"));
+                         testing::Values(EncodingCase{ "utf8" }, EncodingCase{ "utf16le" },
+                                         EncodingCase{ "utf16be" }, EncodingCase{ "ansi1251" }),
+                         caseName<EncodingCase>);
 
 TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 {
@@ -217,21 +242,114 @@ TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
     EXPECT_EQ(window->projectText(), loaded);
 }
 
-TEST_F(MainWindow, SortHighlightsTheLinesThatWereNotUnitLines)
+TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
+    ProjectText expected(window->projectText());
+    const SortReport report = SortUsesBlock(expected);
     click(window->btSort);
-    // What the rewrite made of the {$IFDEF} and {$ENDIF} lines and of the unit line that ended
-    // in a blank.
+
+    // Exactly the lines the rewrite reports, the conditional's among them.
+    EXPECT_EQ(window->highlightedLines(), report.fixedLines);
     QStringList lines;
     const QStringList text = window->projectText().split(u"\r\n"_s);
     for (const qsizetype line : window->highlightedLines())
         lines.append(text.value(line));
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines.filter(u"$IFDEF DEBUG"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_TRUE(lines.filter(u"$ENDIF"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_TRUE(lines.filter(u"Trace.pas"_s).size() == 1) << qPrintable(lines.join(u'|'));
-    EXPECT_EQ(window->mmProject->extraSelections().size(), 3);
+    EXPECT_EQ(lines.filter(u"$IFDEF DEBUG"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    EXPECT_EQ(lines.filter(u"$ENDIF"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    const QList<QTextEdit::ExtraSelection> selections = window->mmProject->extraSelections();
+    ASSERT_EQ(std::size_t(selections.size()), report.fixedLines.size());
+    for (std::size_t i = 0; i < report.fixedLines.size(); ++i)
+        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), report.fixedLines[i]);
+
+    // The next Open shows another text: nothing of it is highlighted.
+    click(window->btSave);
+    open(copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Next.dpr"_s));
+    EXPECT_EQ(window->state(), CommandState::Loaded);
+    EXPECT_TRUE(window->highlightedLines().empty());
+    EXPECT_TRUE(window->mmProject->extraSelections().isEmpty());
+}
+
+// When a Sort leaves the text as it was, a note at the Sort button says why: no box to dismiss,
+// no control moved, and nothing to undo.
+struct NoteCase
+{
+    const char *name;
+    const char *text; // line breaks as "\n"
+    const char16_t *note; // empty when the Sort changes the text
+};
+
+void PrintTo(const NoteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SortNote : public MainWindow, public testing::WithParamInterface<NoteCase>
+{ };
+
+TEST_P(SortNote, SaysWhyTheTextStayedAsItWas)
+{
+    const QString note = QString::fromUtf16(GetParam().note);
+    const QString name = dir.filePath(u"Project.dpr"_s);
+    ASSERT_TRUE(writeBytes(name, QByteArray(GetParam().text).replace("\n", "\r\n")));
+    open(name);
+    const QString loaded = window->projectText();
+    QList<QRect> places;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        places.append(control->geometry());
+
+    click(window->btSort);
+    EXPECT_EQ(sortNote(), note);
+    EXPECT_EQ(window->projectText() == loaded, !note.isEmpty());
+    EXPECT_EQ(window->mmProject->document()->isUndoAvailable(), note.isEmpty());
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_EQ(dialogs.errors, QStringList());
+    QList<QRect> after;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        after.append(control->geometry());
+    EXPECT_EQ(after, places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, SortNote,
+        testing::Values(
+                NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
+                          u"No uses clause found; the text is unchanged" },
+                NoteCase{ "no_project_units",
+                          "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
+                          "{$R *.res}\n\nbegin\nend.\n",
+                          u"The uses clause lists no project units (Name in 'path'); the text is "
+                          u"unchanged" },
+                NoteCase{ "already_in_order",
+                          "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
+                          "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
+                          "begin\nend.\n",
+                          u"The project units are already in order" },
+                NoteCase{ "sorted", "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n",
+                          u"" }),
+        caseName<NoteCase>);
+
+// A result longer than the editor holds: every short line padded to a very long name's column.
+TEST_F(MainWindow, ASortTooLargeForTheEditorIsAnErrorAndChangesNothing)
+{
+    constexpr int nameLength = 20'000;
+    constexpr int unitCount = 900; // unitCount * nameLength passes MemoCapacity
+    QByteArray text = "program Big;\r\n\r\nuses\r\n  "_ba + QByteArray(nameLength, 'A')
+            + " in 'A.pas',\r\n"_ba;
+    for (int i = 0; i < unitCount; ++i)
+        text += "  U"_ba + QByteArray::number(i) + " in 'U"_ba + QByteArray::number(i)
+                + (i + 1 < unitCount ? ".pas',\r\n"_ba : ".pas';\r\n"_ba);
+    text += "\r\n{$R *.res}\r\n\r\nbegin\r\nend.\r\n"_ba;
+    const QString name = dir.filePath(u"Big.dpr"_s);
+    ASSERT_TRUE(writeBytes(name, text));
+    open(name);
+    const QString loaded = window->projectText();
+
+    click(window->btSort);
+    EXPECT_EQ(dialogs.errors, QStringList{ u"Text exceeds memo capacity."_s });
+    EXPECT_EQ(window->projectText(), loaded);
+    EXPECT_FALSE(window->mmProject->document()->isUndoAvailable());
+    EXPECT_EQ(window->state(), CommandState::Loaded);
 }
 
 TEST_F(MainWindow, OpenWithAnEmptyFieldAsksTheDialog)

@@ -177,9 +177,9 @@ TEST_F(CliFiles, RefusesToRewriteIrregularLinesUnlessForced)
     const QString name = copy(u"irregular.dpr"_s);
     const QByteArray original = fileBytes(name);
     const QString lines[] = {
-        name + u":4: line in the uses block without \" in \" would be re-laid as a unit line"_s,
-        name + u":5: line in the uses block does not end with \",\" or \";\" and would lose its last character"_s,
-        name + u":6: line in the uses block without \" in \" would be re-laid as a unit line"_s,
+        name + u":3: line in the uses block is not a unit line and would be re-laid"_s,
+        name + u":4: line in the uses block is not a unit line and would be re-laid"_s,
+        name + u":6: line in the uses block is not a unit line and would be re-laid"_s,
     };
     for (const QString &mode : { u"-i"_s, u"--check"_s }) {
         const Result refused = sortCli({ mode, name });

@@ -234,13 +234,7 @@ TEST(SortUsesBlock, RelaysIrregularLinesAndReportsThem)
     // summary, which is why such a file needs a look before it is saved.
     EXPECT_EQ(report.first, 1);
     EXPECT_EQ(report.last, 3);
-    ASSERT_EQ(report.irregular.size(), 2);
-    EXPECT_EQ(report.irregular[0].sourceLine, 2);
-    EXPECT_EQ(report.irregular[0].resultLine, 1);
-    EXPECT_EQ(report.irregular[0].reason, IrregularLine::Reason::NoInMarker);
-    EXPECT_EQ(report.irregular[1].sourceLine, 3);
-    EXPECT_EQ(report.irregular[1].resultLine, 2);
-    EXPECT_EQ(report.irregular[1].reason, IrregularLine::Reason::NoSeparator);
+    EXPECT_EQ(report.fixedLines, (std::vector<qsizetype>{ 1, 2 }));
 }
 
 TEST(SortUsesBlock, TrailingBlankKeepsTheOldSeparator)
@@ -258,12 +252,12 @@ TEST(SortUsesBlock, LeavesTextWithoutABlockAlone)
         const char *text;
         SortReport::Outcome outcome;
     } cases[] = {
-        { "program X;\n\nuses Forms;\n\n{$R *.res}\n\nbegin\nend.", SortReport::Outcome::NoBlock },
-        { "", SortReport::Outcome::NoBlock },
+        { "program X;\n\nuses Forms;\n\n{$R *.res}\n\nbegin\nend.", SortReport::Outcome::NoClause },
+        { "", SortReport::Outcome::NoClause },
         { "uses\n  A in 'a.pas',\n  B in 'b.pas'\n\n{$R *.res}\nbegin\nend.",
-          SortReport::Outcome::NoBlockEnd },
+          SortReport::Outcome::NoUnitLines },
         // Line 0 holds the only " in " with ";": no block end from the start on.
-        { "x in y;\nuses\n  A in 'a.pas',\n\n{$R *.res}", SortReport::Outcome::NoBlockEnd },
+        { "x in y;\nuses\n  A in 'a.pas',\n\n{$R *.res}", SortReport::Outcome::NoUnitLines },
     };
     for (const auto &c : cases) {
         SortReport report;
