@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
@@ -72,6 +74,18 @@ QString sortNote(const SortReport &report)
     return QString();
 }
 
+// Gives `button` the keyboard shortcut `key` and names it in the button's tooltip. The shortcut
+// belongs to the button, so it works exactly while the button is enabled, and it leaves the
+// focus where it was: Ctrl+Z in the editor still takes back a Sort run with Ctrl+R.
+void addShortcut(QPushButton *button, QKeyCombination key)
+{
+    const QKeySequence sequence(key);
+    auto *shortcut = new QShortcut(sequence, button);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    button->setToolTip(
+            u"%1 (%2)"_s.arg(button->text(), sequence.toString(QKeySequence::NativeText)));
+}
+
 // The design's fonts where the system has them, else the platform's own of the same kind.
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
 {
@@ -117,6 +131,11 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
     connect(btOpen, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btOpenClick); });
     connect(btSort, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSortClick); });
     connect(btSave, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSaveClick); });
+    addShortcut(btOpen, Qt::CTRL | Qt::Key_O);
+    addShortcut(btSort, Qt::CTRL | Qt::Key_R);
+    addShortcut(btSave, Qt::CTRL | Qt::Key_S);
+    // Enter in the field opens the named file; click() does nothing while Open is disabled.
+    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
 
     setState(CommandState::Idle);
     guarded(&TMainFM::FormCreate);

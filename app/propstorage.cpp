@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "filehistory.h"
+#include "onscreen.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -119,8 +120,9 @@ void PropStorage::read()
 
     const QSize size(width.value_or(m_form->width()), height.value_or(m_form->height()));
     // The designed place is not used: without both coordinates the system places the window.
+    // A place on a screen since unplugged would leave the window out of reach.
     if (left && top)
-        m_form->setGeometry(QRect(QPoint(*left, *top), size));
+        m_form->setGeometry(reachablePlace(m_form, QRect(QPoint(*left, *top), size)));
     else
         m_form->resize(size);
     if (items) {

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "errorhandler.h"
 #include "main.h"
+#include "onscreen.h"
 #include "projecttext.h"
 #include "propstorage.h"
 #include "qtprinters.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -26,6 +29,12 @@
 #include <deque>
 
 using namespace Qt::StringLiterals;
+
+// Places as x,y widthxheight. Beside QRect, where GoogleTest looks for it.
+void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
 
 namespace {
 
@@ -82,6 +91,9 @@ protected:
         window->setAnsiCodePage(u"windows-1251"_s);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Shortcuts reach only the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // Closes the window as the user would and destroys it.
     void close()
@@ -100,6 +112,11 @@ protected:
             QTest::keyClicks(window->cbFile, name);
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void press(QWidget *focused, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, key, modifiers);
+    }
     // The note a Sort left at its button; empty when none is showing.
     static QString sortNote() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
     void open(const QString &name)
@@ -143,6 +160,9 @@ TEST_F(MainWindow, StartsAsDesigned)
     EXPECT_EQ(window->mmProject->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(window->mmProject->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->laVersion->text(), u"1.0.00100013"_s);
+    EXPECT_EQ(window->btOpen->toolTip(), u"Открыть (Ctrl+O)"_s);
+    EXPECT_EQ(window->btSort->toolTip(), u"Сортировка (Ctrl+R)"_s);
+    EXPECT_EQ(window->btSave->toolTip(), u"Записать (Ctrl+S)"_s);
 
     // Tab order of the design: field, Sort, Save, Open, editor (disabled buttons are skipped
     // by the keyboard, not by the order).
@@ -228,6 +248,58 @@ INSTANTIATE_TEST_SUITE_P(Encodings, TypicalRun,
                          testing::Values(EncodingCase{ "utf8" }, EncodingCase{ "utf16le" },
                                          EncodingCase{ "utf16be" }, EncodingCase{ "ansi1251" }),
                          caseName<EncodingCase>);
+
+// The same run from the keyboard alone: Enter in the field, then the shortcuts, each only while
+// its button is enabled.
+TEST_F(MainWindow, TheKeyboardRunsTheCommandsWhileTheirButtonsAreEnabled)
+{
+    const QString name = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Project.dpr"_s);
+    press(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+    press(window->mmProject, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(window->mmProject->toPlainText(), u"..."_s);
+
+    typeFileName(name);
+    QTest::keyClick(window->cbFile, Qt::Key_Return);
+    ASSERT_EQ(window->state(), CommandState::Loaded);
+    const QString loaded = window->projectText();
+
+    // The shortcut leaves the focus in the editor, where Ctrl+Z takes back the whole Sort.
+    press(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_NE(window->projectText(), loaded);
+    EXPECT_EQ(QApplication::focusWidget(), window->mmProject);
+    QTest::keyClick(window->mmProject, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->projectText(), loaded);
+    QTest::keyClick(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+
+    // Open is disabled after a Sort: neither Enter in the field nor Ctrl+O opens anything.
+    const QString other = copyFixture(u"cli/sorted-utf8.dpr"_s, u"Other.dpr"_s);
+    typeFileName(other);
+    QTest::keyClick(window->cbFile, Qt::Key_Return);
+    QTest::keyClick(window->cbFile, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+
+    typeFileName(name);
+    QTest::keyClick(window->cbFile, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(fileBytes(name), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+    EXPECT_EQ(dialogs.dialogsShown, 0);
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+TEST_F(MainWindow, EnterClicksTheFocusedButton)
+{
+    const QString name = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Project.dpr"_s);
+    typeFileName(name);
+    press(window->btOpen, Qt::Key_Return);
+    EXPECT_EQ(window->state(), CommandState::Loaded);
+    press(window->btSort, Qt::Key_Enter); // the keypad's
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    press(window->btSave, Qt::Key_Return);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(fileBytes(name), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+}
 
 TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 {
@@ -519,6 +591,96 @@ TEST_F(MainWindow, InvalidBytesInTheSettingsFileDoNotStopTheStart)
     EXPECT_LE(history().size(), 8);
     EXPECT_EQ(window->state(), CommandState::Idle);
 }
+
+// A place remembered on a monitor since unplugged comes back on the screen that is left, at its
+// real place, which is what the next close writes.
+TEST_F(MainWindow, APlaceOffEveryScreenComesBackOnTheScreen)
+{
+    window.reset();
+    ASSERT_TRUE(writeBytes(settingsFile,
+                           "[Main.Form]\nLeft=2500\nTop=1500\nWidth=782\nHeight=614\n"_ba));
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place = window->geometry();
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_TRUE(screen.contains(place)) << testing::PrintToString(place);
+    EXPECT_GE(place.top() - titleBar, screen.top());
+    EXPECT_EQ(place.width(), 782);
+    EXPECT_LE(place.height(), screen.height() - titleBar); // shrunk to fit below its title bar
+
+    close();
+    QSettings stored(settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(stored.value(u"Main.Form/Left"_s).toInt(), place.x());
+    EXPECT_EQ(stored.value(u"Main.Form/Top"_s).toInt(), place.y());
+    EXPECT_EQ(stored.value(u"Main.Form/Height"_s).toInt(), place.height());
+}
+
+// The rule itself, on screens of our own: a frame 4 pixels wide with a 30-pixel title bar.
+struct PlaceCase
+{
+    const char *name;
+    QRect client;
+    QList<QRect> screens;
+    QRect expected;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReachablePlace : public testing::TestWithParam<PlaceCase>
+{ };
+
+TEST_P(ReachablePlace, PutsTheTitleBarWhereItCanBeGrabbed)
+{
+    const QRect place =
+            reachablePlace(GetParam().client, QMargins(4, 30, 4, 4), GetParam().screens);
+    EXPECT_EQ(place, GetParam().expected);
+}
+
+const QRect laptop(0, 0, 1280, 800);
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReachablePlace,
+                         testing::Values(PlaceCase{ "visible_place_stays",
+                                                    QRect(100, 100, 782, 614),
+                                                    { laptop },
+                                                    QRect(100, 100, 782, 614) },
+                                         // Enough of the title bar to grab at a corner: the place
+                                         // is the user's choice.
+                                         PlaceCase{ "partly_visible_place_stays",
+                                                    QRect(1240, 12, 782, 614),
+                                                    { laptop },
+                                                    QRect(1240, 12, 782, 614) },
+                                         PlaceCase{ "unplugged_monitor",
+                                                    QRect(2500, 1500, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "larger_than_the_screen",
+                                                    QRect(3000, 100, 1600, 1000),
+                                                    { laptop },
+                                                    QRect(4, 30, 1272, 766) },
+                                         PlaceCase{ "title_bar_above_the_screen",
+                                                    QRect(100, 5, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "title_bar_sliver_at_the_edge",
+                                                    QRect(1260, 100, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "second_monitor_still_there",
+                                                    QRect(2500, 500, 782, 614),
+                                                    { laptop, QRect(1280, 0, 1920, 1080) },
+                                                    QRect(2500, 500, 782, 614) },
+                                         PlaceCase{ "nearest_of_two_monitors",
+                                                    QRect(-2900, 300, 782, 614),
+                                                    { laptop, QRect(-1920, 0, 1920, 1080) },
+                                                    QRect(-1350, 246, 782, 614) },
+                                         PlaceCase{ "no_screens_known",
+                                                    QRect(2500, 1500, 782, 614),
+                                                    {},
+                                                    QRect(2500, 1500, 782, 614) }),
+                         caseName<PlaceCase>);
 
 TEST(ErrorBox, TitleAndText)
 {
