@@ -11,9 +11,9 @@ int main(int argc, char *argv[])
 {
     SystemDialogs dialogs;
     TApplication application(argc, argv, dialogs);
-    // Where the remembered settings live: Software\Brenmoor\Kelvane.
-    TApplication::setOrganizationName(u"Brenmoor"_s);
-    TApplication::setApplicationName(u"Kelvane"_s);
+    TApplication::setOrganizationName(RegPropStorageMan::Organization);
+    TApplication::setApplicationName(RegPropStorageMan::Application);
+    // Every window of the program, its error boxes and the file dialog included.
     TApplication::setWindowIcon(QIcon(u":/icons/kelvane.svg"_s));
 
     const RegPropStorageMan regMain;

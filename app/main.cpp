@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "dialogs.h"
+#include "error.h"
 #include "errorhandler.h"
 #include "projecttext.h"
 #include "sorter.h"
@@ -13,10 +14,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +49,42 @@ constexpr ButtonStates buttonStates(CommandState state)
 
 const QString openDialogFilter = u"Проект Delphi|*.dpr"_s;
 const QString openDialogDefaultExt = u".dpr"_s;
+
+// The background of the lines a Sort kept in place inside the block: a pale tint that shows
+// where the runs of units were split without calling for action, since those lines are kept
+// exactly as they were.
+constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
+
+// Why a Sort left the text as it was; empty when it changed something. A result too large for
+// the editor is an error, not a note.
+QString sortNote(const SortReport &report)
+{
+    if (report.changed)
+        return QString();
+    switch (report.outcome) {
+    case SortReport::Outcome::NoClause:
+        return u"No uses clause found; the text is unchanged"_s;
+    case SortReport::Outcome::NoUnitLines:
+        return u"The uses clause lists no project units (Name in 'path'); the text is unchanged"_s;
+    case SortReport::Outcome::Sorted:
+        return u"The project units are already in order"_s;
+    case SortReport::Outcome::TooLarge:
+        break;
+    }
+    return QString();
+}
+
+// Gives `button` the keyboard shortcut `key` and names it in the button's tooltip. The shortcut
+// belongs to the button, so it works exactly while the button is enabled, and it leaves the
+// focus where it was: Ctrl+Z in the editor still takes back a Sort run with Ctrl+R.
+void addShortcut(QPushButton *button, QKeyCombination key)
+{
+    const QKeySequence sequence(key);
+    auto *shortcut = new QShortcut(sequence, button);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    button->setToolTip(
+            u"%1 (%2)"_s.arg(button->text(), sequence.toString(QKeySequence::NativeText)));
+}
 
 // The design's fonts where the system has them, else the platform's own of the same kind.
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
@@ -91,6 +131,11 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
     connect(btOpen, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btOpenClick); });
     connect(btSort, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSortClick); });
     connect(btSave, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSaveClick); });
+    addShortcut(btOpen, Qt::CTRL | Qt::Key_O);
+    addShortcut(btSort, Qt::CTRL | Qt::Key_R);
+    addShortcut(btSave, Qt::CTRL | Qt::Key_S);
+    // Enter in the field opens the named file; click() does nothing while Open is disabled.
+    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
 
     setState(CommandState::Idle);
     guarded(&TMainFM::FormCreate);
@@ -149,6 +194,8 @@ void TMainFM::btSortClick()
 {
     ProjectText text(projectText());
     const SortReport report = SortUsesBlock(text);
+    if (report.outcome == SortReport::Outcome::TooLarge)
+        throw Error(u"Text exceeds memo capacity"_s);
     if (report.changed) {
         // One edit block, so that one undo takes back the whole rewrite.
         QTextCursor cursor(mmProject->document());
@@ -157,7 +204,8 @@ void TMainFM::btSortClick()
         cursor.insertText(text.text());
         cursor.endEditBlock();
     }
-    highlightLines(QList<qsizetype>(report.fixedLines.begin(), report.fixedLines.end()));
+    highlightLines(report.fixedLines);
+    showSortNote(sortNote(report));
     setState(CommandState::Sorted);
 }
 
@@ -193,14 +241,15 @@ void TMainFM::setProjectText(const QString &text)
     display.replace(u"\r\n"_s, u"\n"_s);
     mmProject->setPlainText(display);
     highlightLines({});
+    showSortNote(QString()); // a note speaks of the text it was given for
 }
 
-void TMainFM::highlightLines(const QList<qsizetype> &lines)
+void TMainFM::highlightLines(const std::vector<qsizetype> &lines)
 {
     m_highlighted = lines;
     QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection selection;
-    selection.format.setBackground(QColor(255, 236, 179));
+    selection.format.setBackground(fixedLineBackground);
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
     for (const qsizetype line : lines) {
         const QTextBlock block = mmProject->document()->findBlockByNumber(int(line));
@@ -210,6 +259,12 @@ void TMainFM::highlightLines(const QList<qsizetype> &lines)
         selections.append(selection);
     }
     mmProject->setExtraSelections(selections);
+}
+
+void TMainFM::showSortNote(const QString &note)
+{
+    // A tooltip rather than a box or a status line: nothing to dismiss, no control moved.
+    QToolTip::showText(btSort->mapToGlobal(QPoint(0, btSort->height())), note, btSort);
 }
 
 void TMainFM::showEvent(QShowEvent *event)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Dialogs;
 class QComboBox;
@@ -54,9 +55,10 @@ public:
     FileHistory fileHistory() const;
     // The editor's text with CR LF line breaks, as a save writes it.
     QString projectText() const;
-    // The lines of the sorted block that were not unit lines and were re-laid anyway, as
-    // indexes of the editor's text. Highlighted until the next Open or Sort.
-    QList<qsizetype> highlightedLines() const { return m_highlighted; }
+    // The lines inside the sorted block that are not unit lines, which split the units into
+    // runs sorted apart, as indexes of the editor's text. Highlighted until the next Open or
+    // Sort.
+    const std::vector<qsizetype> &highlightedLines() const { return m_highlighted; }
 
     // Which code page stands for the system's ANSI code page; empty (the default) is the
     // system's own.
@@ -70,7 +72,9 @@ protected:
 private:
     void setState(CommandState state);
     void setProjectText(const QString &text);
-    void highlightLines(const QList<qsizetype> &lines);
+    void highlightLines(const std::vector<qsizetype> &lines);
+    // Says at the Sort button why a Sort left the text as it was; an empty note hides it.
+    void showSortNote(const QString &note);
     // Runs a handler the way the platform's error handler would: a failure is shown in a box.
     void guarded(void (TMainFM::*handler)());
 
@@ -93,5 +97,5 @@ private:
     CommandState m_state = CommandState::Idle;
     TextEncoding m_encoding = TextEncoding::Ansi;
     QString m_ansiCodePage;
-    QList<qsizetype> m_highlighted;
+    std::vector<qsizetype> m_highlighted;
 };

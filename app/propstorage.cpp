@@ -2,9 +2,9 @@
 
 #include "error.h"
 #include "filehistory.h"
+#include "onscreen.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -78,13 +78,11 @@ RegPropStorageMan::RegPropStorageMan(Factory factory) : m_factory(std::move(fact
 
 std::unique_ptr<QSettings> RegPropStorageMan::nativeSettings()
 {
-#ifdef Q_OS_WIN
-    return std::make_unique<QSettings>(u"HKEY_CURRENT_USER\\"_s + Path, QSettings::NativeFormat);
-#else
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QCoreApplication::organizationName(),
-                                       QCoreApplication::applicationName());
-#endif
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                Organization, Application);
+    // Only the user's own key: not the machine's, nor defaults shared by the organisation.
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
 PropStorage::PropStorage(const RegPropStorageMan &manager, QWidget *form, QComboBox *field)
@@ -122,8 +120,9 @@ void PropStorage::read()
 
     const QSize size(width.value_or(m_form->width()), height.value_or(m_form->height()));
     // The designed place is not used: without both coordinates the system places the window.
+    // A place on a screen since unplugged would leave the window out of reach.
     if (left && top)
-        m_form->setGeometry(QRect(QPoint(*left, *top), size));
+        m_form->setGeometry(reachablePlace(m_form, QRect(QPoint(*left, *top), size)));
     else
         m_form->resize(size);
     if (items) {

@@ -11,15 +11,17 @@ class QComboBox;
 class QWidget;
 
 // Where the window's remembered settings live (the window's `regMain`). By default the current
-// user's native settings of the organisation and application that main sets, which on Windows is
-// the registry key HKEY_CURRENT_USER\Software\Brenmoor\Kelvane; tests hand in a factory that
-// opens a temporary file instead.
+// user's native settings of Organization and Application: on Windows the registry key
+// HKEY_CURRENT_USER\Software\Brenmoor\Kelvane, elsewhere Brenmoor/Kelvane.conf in the user's
+// configuration folder. Tests hand in a factory that opens a temporary file instead.
 class RegPropStorageMan
 {
 public:
     using Factory = std::function<std::unique_ptr<QSettings>()>;
 
-    static inline const QString Path = QStringLiteral("Software\\Brenmoor\\Kelvane");
+    // The one definition of the settings' place; main names the application after it too.
+    static inline const QString Organization = QStringLiteral("Brenmoor");
+    static inline const QString Application = QStringLiteral("Kelvane");
 
     explicit RegPropStorageMan(Factory factory = &nativeSettings);
 

@@ -3,8 +3,11 @@
 #include "error.h"
 #include "errorhandler.h"
 #include "main.h"
+#include "onscreen.h"
+#include "projecttext.h"
 #include "propstorage.h"
 #include "qtprinters.h"
+#include "sorter.h"
 #include "testfiles.h"
 
 #include <QComboBox>
@@ -14,14 +17,24 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
 using namespace Qt::StringLiterals;
+
+// Places as x,y widthxheight. Beside QRect, where GoogleTest looks for it.
+void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
 
 namespace {
 
@@ -59,6 +72,13 @@ public:
 
 FakeDialogs applicationDialogs;
 
+// Parameterised cases are named by their `name`, stable from build to build.
+template<typename Case>
+std::string caseName(const testing::TestParamInfo<Case> &p)
+{
+    return p.param.name;
+}
+
 // One window over settings in a temporary file, driven through its controls as a user would.
 class MainWindow : public testing::Test
 {
@@ -71,6 +91,9 @@ protected:
         window->setAnsiCodePage(u"windows-1251"_s);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Shortcuts reach only the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     // Closes the window as the user would and destroys it.
     void close()
@@ -89,6 +112,13 @@ protected:
             QTest::keyClicks(window->cbFile, name);
     }
     void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void press(QWidget *focused, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, key, modifiers);
+    }
+    // The note a Sort left at its button; empty when none is showing.
+    static QString sortNote() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
     void open(const QString &name)
     {
         typeFileName(name);
@@ -130,6 +160,9 @@ TEST_F(MainWindow, StartsAsDesigned)
     EXPECT_EQ(window->mmProject->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(window->mmProject->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->laVersion->text(), u"1.0.00100013"_s);
+    EXPECT_EQ(window->btOpen->toolTip(), u"Открыть (Ctrl+O)"_s);
+    EXPECT_EQ(window->btSort->toolTip(), u"Сортировка (Ctrl+R)"_s);
+    EXPECT_EQ(window->btSave->toolTip(), u"Записать (Ctrl+S)"_s);
 
     // Tab order of the design: field, Sort, Save, Open, editor (disabled buttons are skipped
     // by the keyboard, not by the order).
@@ -181,12 +214,22 @@ TEST_F(MainWindow, ControlsKeepTheirAnchorsWhenTheWindowGrows)
 }
 
 // Open, Sort and Save through the buttons: the bytes on disk are what kelvane-sort writes.
-class TypicalRun : public MainWindow, public testing::WithParamInterface<const char *>
+struct EncodingCase
+{
+    const char *name; // the encoding, as the fixtures' names give it
+};
+
+void PrintTo(const EncodingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TypicalRun : public MainWindow, public testing::WithParamInterface<EncodingCase>
 { };
 
 TEST_P(TypicalRun, OpenSortSaveWritesTheSortedFileInItsEncoding)
 {
-    const QString encoding = QString::fromLatin1(GetParam());
+    const QString encoding = QString::fromLatin1(GetParam().name);
     const QString name = copyFixture(u"cli/unsorted-"_s + encoding + u".dpr"_s, u"Project.dpr"_s);
 
     open(name);
@@ -202,7 +245,61 @@ TEST_P(TypicalRun, OpenSortSaveWritesTheSortedFileInItsEncoding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, TypicalRun,
-                         testing::Values("utf8", "utf16le", "utf16be", "ansi1251"));
+                         testing::Values(EncodingCase{ "utf8" }, EncodingCase{ "utf16le" },
+                                         EncodingCase{ "utf16be" }, EncodingCase{ "ansi1251" }),
+                         caseName<EncodingCase>);
+
+// The same run from the keyboard alone: Enter in the field, then the shortcuts, each only while
+// its button is enabled.
+TEST_F(MainWindow, TheKeyboardRunsTheCommandsWhileTheirButtonsAreEnabled)
+{
+    const QString name = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Project.dpr"_s);
+    press(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+    press(window->mmProject, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(window->mmProject->toPlainText(), u"..."_s);
+
+    typeFileName(name);
+    QTest::keyClick(window->cbFile, Qt::Key_Return);
+    ASSERT_EQ(window->state(), CommandState::Loaded);
+    const QString loaded = window->projectText();
+
+    // The shortcut leaves the focus in the editor, where Ctrl+Z takes back the whole Sort.
+    press(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_NE(window->projectText(), loaded);
+    EXPECT_EQ(QApplication::focusWidget(), window->mmProject);
+    QTest::keyClick(window->mmProject, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->projectText(), loaded);
+    QTest::keyClick(window->mmProject, Qt::Key_R, Qt::ControlModifier);
+
+    // Open is disabled after a Sort: neither Enter in the field nor Ctrl+O opens anything.
+    const QString other = copyFixture(u"cli/sorted-utf8.dpr"_s, u"Other.dpr"_s);
+    typeFileName(other);
+    QTest::keyClick(window->cbFile, Qt::Key_Return);
+    QTest::keyClick(window->cbFile, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+
+    typeFileName(name);
+    QTest::keyClick(window->cbFile, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(fileBytes(name), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+    EXPECT_EQ(dialogs.dialogsShown, 0);
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+TEST_F(MainWindow, EnterClicksTheFocusedButton)
+{
+    const QString name = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Project.dpr"_s);
+    typeFileName(name);
+    press(window->btOpen, Qt::Key_Return);
+    EXPECT_EQ(window->state(), CommandState::Loaded);
+    press(window->btSort, Qt::Key_Enter); // the keypad's
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    press(window->btSave, Qt::Key_Return);
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(fileBytes(name), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+}
 
 TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 {
@@ -217,17 +314,114 @@ TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
     EXPECT_EQ(window->projectText(), loaded);
 }
 
-TEST_F(MainWindow, SortHighlightsTheLinesThatWereNotUnitLines)
+TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
+    ProjectText expected(window->projectText());
+    const SortReport report = SortUsesBlock(expected);
     click(window->btSort);
-    // The {$IFDEF} and {$ENDIF} lines, kept as they were between the sorted runs.
+
+    // Exactly the lines the rewrite reports, the conditional's among them.
+    EXPECT_EQ(window->highlightedLines(), report.fixedLines);
     QStringList lines;
     const QStringList text = window->projectText().split(u"\r\n"_s);
     for (const qsizetype line : window->highlightedLines())
         lines.append(text.value(line));
-    EXPECT_EQ(lines, (QStringList{ u"  {$IFDEF DEBUG}"_s, u"  {$ENDIF}"_s }));
-    EXPECT_EQ(window->mmProject->extraSelections().size(), 2);
+    EXPECT_EQ(lines.filter(u"$IFDEF DEBUG"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    EXPECT_EQ(lines.filter(u"$ENDIF"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    const QList<QTextEdit::ExtraSelection> selections = window->mmProject->extraSelections();
+    ASSERT_EQ(std::size_t(selections.size()), report.fixedLines.size());
+    for (std::size_t i = 0; i < report.fixedLines.size(); ++i)
+        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), report.fixedLines[i]);
+
+    // The next Open shows another text: nothing of it is highlighted.
+    click(window->btSave);
+    open(copyFixture(u"cli/unsorted-utf8.dpr"_s, u"Next.dpr"_s));
+    EXPECT_EQ(window->state(), CommandState::Loaded);
+    EXPECT_TRUE(window->highlightedLines().empty());
+    EXPECT_TRUE(window->mmProject->extraSelections().isEmpty());
+}
+
+// When a Sort leaves the text as it was, a note at the Sort button says why: no box to dismiss,
+// no control moved, and nothing to undo.
+struct NoteCase
+{
+    const char *name;
+    const char *text; // line breaks as "\n"
+    const char16_t *note; // empty when the Sort changes the text
+};
+
+void PrintTo(const NoteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SortNote : public MainWindow, public testing::WithParamInterface<NoteCase>
+{ };
+
+TEST_P(SortNote, SaysWhyTheTextStayedAsItWas)
+{
+    const QString note = QString::fromUtf16(GetParam().note);
+    const QString name = dir.filePath(u"Project.dpr"_s);
+    ASSERT_TRUE(writeBytes(name, QByteArray(GetParam().text).replace("\n", "\r\n")));
+    open(name);
+    const QString loaded = window->projectText();
+    QList<QRect> places;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        places.append(control->geometry());
+
+    click(window->btSort);
+    EXPECT_EQ(sortNote(), note);
+    EXPECT_EQ(window->projectText() == loaded, !note.isEmpty());
+    EXPECT_EQ(window->mmProject->document()->isUndoAvailable(), note.isEmpty());
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_EQ(dialogs.errors, QStringList());
+    QList<QRect> after;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        after.append(control->geometry());
+    EXPECT_EQ(after, places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, SortNote,
+        testing::Values(
+                NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
+                          u"No uses clause found; the text is unchanged" },
+                NoteCase{ "no_project_units",
+                          "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
+                          "{$R *.res}\n\nbegin\nend.\n",
+                          u"The uses clause lists no project units (Name in 'path'); the text is "
+                          u"unchanged" },
+                NoteCase{ "already_in_order",
+                          "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
+                          "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
+                          "begin\nend.\n",
+                          u"The project units are already in order" },
+                NoteCase{ "sorted", "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n",
+                          u"" }),
+        caseName<NoteCase>);
+
+// A result longer than the editor holds: every short line padded to a very long name's column.
+TEST_F(MainWindow, ASortTooLargeForTheEditorIsAnErrorAndChangesNothing)
+{
+    constexpr int nameLength = 20'000;
+    constexpr int unitCount = 900; // unitCount * nameLength passes MemoCapacity
+    QByteArray text = "program Big;\r\n\r\nuses\r\n  "_ba + QByteArray(nameLength, 'A')
+            + " in 'A.pas',\r\n"_ba;
+    for (int i = 0; i < unitCount; ++i)
+        text += "  U"_ba + QByteArray::number(i) + " in 'U"_ba + QByteArray::number(i)
+                + (i + 1 < unitCount ? ".pas',\r\n"_ba : ".pas';\r\n"_ba);
+    text += "\r\n{$R *.res}\r\n\r\nbegin\r\nend.\r\n"_ba;
+    const QString name = dir.filePath(u"Big.dpr"_s);
+    ASSERT_TRUE(writeBytes(name, text));
+    open(name);
+    const QString loaded = window->projectText();
+
+    click(window->btSort);
+    EXPECT_EQ(dialogs.errors, QStringList{ u"Text exceeds memo capacity."_s });
+    EXPECT_EQ(window->projectText(), loaded);
+    EXPECT_FALSE(window->mmProject->document()->isUndoAvailable());
+    EXPECT_EQ(window->state(), CommandState::Loaded);
 }
 
 TEST_F(MainWindow, OpenWithAnEmptyFieldAsksTheDialog)
@@ -397,6 +591,96 @@ TEST_F(MainWindow, InvalidBytesInTheSettingsFileDoNotStopTheStart)
     EXPECT_LE(history().size(), 8);
     EXPECT_EQ(window->state(), CommandState::Idle);
 }
+
+// A place remembered on a monitor since unplugged comes back on the screen that is left, at its
+// real place, which is what the next close writes.
+TEST_F(MainWindow, APlaceOffEveryScreenComesBackOnTheScreen)
+{
+    window.reset();
+    ASSERT_TRUE(writeBytes(settingsFile,
+                           "[Main.Form]\nLeft=2500\nTop=1500\nWidth=782\nHeight=614\n"_ba));
+    start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place = window->geometry();
+    const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_TRUE(screen.contains(place)) << testing::PrintToString(place);
+    EXPECT_GE(place.top() - titleBar, screen.top());
+    EXPECT_EQ(place.width(), 782);
+    EXPECT_LE(place.height(), screen.height() - titleBar); // shrunk to fit below its title bar
+
+    close();
+    QSettings stored(settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(stored.value(u"Main.Form/Left"_s).toInt(), place.x());
+    EXPECT_EQ(stored.value(u"Main.Form/Top"_s).toInt(), place.y());
+    EXPECT_EQ(stored.value(u"Main.Form/Height"_s).toInt(), place.height());
+}
+
+// The rule itself, on screens of our own: a frame 4 pixels wide with a 30-pixel title bar.
+struct PlaceCase
+{
+    const char *name;
+    QRect client;
+    QList<QRect> screens;
+    QRect expected;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReachablePlace : public testing::TestWithParam<PlaceCase>
+{ };
+
+TEST_P(ReachablePlace, PutsTheTitleBarWhereItCanBeGrabbed)
+{
+    const QRect place =
+            reachablePlace(GetParam().client, QMargins(4, 30, 4, 4), GetParam().screens);
+    EXPECT_EQ(place, GetParam().expected);
+}
+
+const QRect laptop(0, 0, 1280, 800);
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReachablePlace,
+                         testing::Values(PlaceCase{ "visible_place_stays",
+                                                    QRect(100, 100, 782, 614),
+                                                    { laptop },
+                                                    QRect(100, 100, 782, 614) },
+                                         // Enough of the title bar to grab at a corner: the place
+                                         // is the user's choice.
+                                         PlaceCase{ "partly_visible_place_stays",
+                                                    QRect(1240, 12, 782, 614),
+                                                    { laptop },
+                                                    QRect(1240, 12, 782, 614) },
+                                         PlaceCase{ "unplugged_monitor",
+                                                    QRect(2500, 1500, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "larger_than_the_screen",
+                                                    QRect(3000, 100, 1600, 1000),
+                                                    { laptop },
+                                                    QRect(4, 30, 1272, 766) },
+                                         PlaceCase{ "title_bar_above_the_screen",
+                                                    QRect(100, 5, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "title_bar_sliver_at_the_edge",
+                                                    QRect(1260, 100, 782, 614),
+                                                    { laptop },
+                                                    QRect(249, 106, 782, 614) },
+                                         PlaceCase{ "second_monitor_still_there",
+                                                    QRect(2500, 500, 782, 614),
+                                                    { laptop, QRect(1280, 0, 1920, 1080) },
+                                                    QRect(2500, 500, 782, 614) },
+                                         PlaceCase{ "nearest_of_two_monitors",
+                                                    QRect(-2900, 300, 782, 614),
+                                                    { laptop, QRect(-1920, 0, 1920, 1080) },
+                                                    QRect(-1350, 246, 782, 614) },
+                                         PlaceCase{ "no_screens_known",
+                                                    QRect(2500, 1500, 782, 614),
+                                                    {},
+                                                    QRect(2500, 1500, 782, 614) }),
+                         caseName<PlaceCase>);
 
 TEST(ErrorBox, TitleAndText)
 {

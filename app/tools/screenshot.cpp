@@ -19,6 +19,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The exit statuses.
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+// Long enough for the editor to lay out and paint the sorted text before it is pictured.
+constexpr int settleMilliseconds = 200;
+
 // Nobody is there to answer a dialog: errors go to standard error.
 class ConsoleDialogs final : public Dialogs
 {
@@ -42,7 +49,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: kelvane-screenshot PROJECT.dpr OUT.png\n");
-        return 2;
+        return exitUsage;
     }
     QTemporaryDir settingsDir;
     const QString settingsFile = settingsDir.filePath(u"settings.ini"_s);
@@ -52,12 +59,12 @@ int main(int argc, char *argv[])
     TMainFM window(dialogs, storage);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
+        return exitFailure;
     window.cbFile->setEditText(QString::fromLocal8Bit(argv[1]));
     QTest::mouseClick(window.btOpen, Qt::LeftButton);
     QTest::mouseClick(window.btSort, Qt::LeftButton);
-    QTest::qWait(200);
+    QTest::qWait(settleMilliseconds);
     if (dialogs.failed || !window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG"))
-        return 1;
+        return exitFailure;
     return 0;
 }
