@@ -7,64 +7,69 @@
 #include "sorter.h"
 #include "unifieddiff.h"
 
-#include <QFile>
-
-using namespace Qt::StringLiterals;
+#include <istream>
+#include <ostream>
 
 namespace {
 
-const QString stdinName = u"<stdin>"_s;
+const std::string stdinName = "<stdin>";
 
 class Runner
 {
 public:
-    Runner(QIODevice &out, QIODevice &err, QIODevice *in) : m_out(out), m_err(err), m_in(in) { }
+    Runner(std::ostream &out, std::ostream &err, std::istream &in)
+        : m_out(out), m_err(err), m_in(in)
+    { }
 
-    ExitCode run(const QStringList &args);
+    ExitCode run(const std::vector<std::string> &args);
 
 private:
-    void process(const QString &file);
-    void reportIrregular(const QString &name, const SortReport &report, bool asErrors);
-    QByteArray readInput(const QString &file);
+    void process(const std::string &file);
+    void reportIrregular(const std::string &name, const SortReport &report, bool asErrors);
+    std::string readInput(const std::string &file);
 
-    void say(QIODevice &device, const QString &line) { device.write((line + u'\n').toUtf8()); }
-    void error(const QString &name, const QString &reason)
+    static void write(std::ostream &stream, std::string_view bytes)
     {
-        say(m_err, u"%1: error: %2: %3"_s.arg(programName, name, reason));
+        stream.write(bytes.data(), std::streamsize(bytes.size()));
+        stream.flush();
+    }
+    static void say(std::ostream &stream, const std::string &line) { write(stream, line + '\n'); }
+    void error(const std::string &name, const std::string &reason)
+    {
+        say(m_err, std::string(programName) + ": error: " + name + ": " + reason);
         m_failed = true;
     }
-    void warning(const QString &name, const QString &reason)
+    void warning(const std::string &name, const std::string &reason)
     {
-        say(m_err, u"%1: warning: %2: %3"_s.arg(programName, name, reason));
+        say(m_err, std::string(programName) + ": warning: " + name + ": " + reason);
     }
 
-    QIODevice &m_out;
-    QIODevice &m_err;
-    QIODevice *m_in;
-    QFile m_stdin;
+    std::ostream &m_out;
+    std::ostream &m_err;
+    std::istream &m_in;
     Arguments m_arguments;
     bool m_failed = false;
     bool m_wouldChange = false;
 };
 
-ExitCode Runner::run(const QStringList &args)
+ExitCode Runner::run(const std::vector<std::string> &args)
 {
     m_arguments = parseArguments(args);
     switch (m_arguments.action) {
     case Arguments::Action::Fail:
-        m_err.write(m_arguments.text.toUtf8());
+        write(m_err, m_arguments.text);
         return ExitCode::Error;
     case Arguments::Action::Show:
-        m_out.write(m_arguments.text.toUtf8());
+        write(m_out, m_arguments.text);
         return ExitCode::Ok;
     case Arguments::Action::Sort:
         break;
     }
-    for (const QString &file : std::as_const(m_arguments.files)) {
+    for (const std::string &file : m_arguments.files) {
         try {
             process(file);
         } catch (const Error &e) {
-            error(file == u"-"_s ? stdinName : file, e.message());
+            error(file == "-" ? stdinName : file, e.message());
         }
     }
     if (m_failed)
@@ -72,26 +77,28 @@ ExitCode Runner::run(const QStringList &args)
     return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
 }
 
-QByteArray Runner::readInput(const QString &file)
+std::string Runner::readInput(const std::string &file)
 {
-    if (file != u"-"_s)
+    if (file != "-")
         return readProjectFile(file);
-    if (!m_in) {
-        if (!m_stdin.isOpen() && !m_stdin.open(0, QIODevice::ReadOnly))
-            throw Error(u"Cannot read standard input. "_s + m_stdin.errorString());
-        m_in = &m_stdin;
-    }
-    return m_in->readAll();
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (m_in.read(buffer, sizeof buffer) || m_in.gcount() > 0)
+        bytes.append(buffer, std::size_t(m_in.gcount()));
+    if (m_in.bad())
+        throw Error("Cannot read standard input");
+    m_in.clear();
+    return bytes;
 }
 
-void Runner::reportIrregular(const QString &name, const SortReport &report, bool asErrors)
+void Runner::reportIrregular(const std::string &name, const SortReport &report, bool asErrors)
 {
     for (const IrregularLine &irregular : report.irregular) {
-        const QString where = name + u':' + QString::number(irregular.sourceLine + 1);
-        const QString what = irregular.reason == IrregularLine::Reason::NoInMarker
-                ? u"line in the uses block without \" in \" would be re-laid as a unit line"_s
-                : u"line in the uses block does not end with \",\" or \";\" and would lose its "
-                  "last character"_s;
+        const std::string where = name + ':' + std::to_string(irregular.sourceLine + 1);
+        const std::string what = irregular.reason == IrregularLine::Reason::NoInMarker
+                ? "line in the uses block without \" in \" would be re-laid as a unit line"
+                : "line in the uses block does not end with \",\" or \";\" and would lose its "
+                  "last character";
         if (asErrors)
             error(where, what);
         else
@@ -99,37 +106,39 @@ void Runner::reportIrregular(const QString &name, const SortReport &report, bool
     }
     if (asErrors)
         say(m_err,
-            u"%1: note: %2: left untouched; --force rewrites it anyway"_s.arg(programName, name));
+            std::string(programName) + ": note: " + name
+                    + ": left untouched; --force rewrites it anyway");
 }
 
-void Runner::process(const QString &file)
+void Runner::process(const std::string &file)
 {
-    const bool isStdin = file == u"-"_s;
-    const QString name = isStdin ? stdinName : file;
+    const bool isStdin = file == "-";
+    const std::string name = isStdin ? stdinName : file;
     if (isStdin && m_arguments.mode == Mode::InPlace)
-        throw Error(u"standard input cannot be rewritten in place"_s);
+        throw Error("standard input cannot be rewritten in place");
 
-    const QByteArray bytes = readInput(file);
+    std::string bytes = readInput(file);
     const TextEncoding encoding = detectEncoding(bytes);
-    QString before = decodeProjectText(bytes, encoding, m_arguments.codePage);
-    ProjectText text(before);
-    if (!m_arguments.diff)
-        before.clear(); // the largest project files are megabytes: hold one copy at a time
+    ProjectText text(decodeProjectText(bytes, encoding, m_arguments.codePage));
+    const bool judged = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
+    if (!judged)
+        bytes = std::string(); // the largest project files are megabytes: hold few copies
+    // The text as loaded (CR LF throughout), kept only for a diff.
+    const std::u16string before = m_arguments.diff ? text.text() : std::u16string();
     const SortReport report = SortUsesBlock(text);
-    const QString after = text.text();
-    text.setText(QStringView());
+    const std::u16string after = text.text();
+    text.setText({});
 
     // Safety: a script shows nobody the result before it is saved, so irregular lines, which
     // the rewrite damages, stop the files it writes or judges unless the user insists.
-    const bool guarded = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
     if (report.outcome == SortReport::Outcome::NoBlock) {
-        warning(name, u"no uses block with project units found"_s);
+        warning(name, "no uses block with project units found");
     } else if (report.outcome == SortReport::Outcome::NoBlockEnd) {
         warning(name,
-                u"no uses block with project units found (no line from line %1 on holds both "
-                "\" in \" and \";\")"_s.arg(report.first + 1));
-    } else if (!report.irregular.isEmpty()) {
-        const bool stop = guarded && !m_arguments.force;
+                "no uses block with project units found (no line from line "
+                        + std::to_string(report.first + 1) + " on holds both \" in \" and \";\")");
+    } else if (!report.irregular.empty()) {
+        const bool stop = judged && !m_arguments.force;
         reportIrregular(name, report, stop);
         if (stop)
             return;
@@ -137,10 +146,10 @@ void Runner::process(const QString &file)
 
     switch (m_arguments.mode) {
     case Mode::Print:
-        m_out.write(encodeProjectText(after, encoding, m_arguments.codePage));
+        write(m_out, encodeProjectText(after, encoding, m_arguments.codePage));
         return;
     case Mode::Diff:
-        m_out.write(unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, after));
         return;
     case Mode::InPlace:
     case Mode::Check:
@@ -148,7 +157,7 @@ void Runner::process(const QString &file)
     }
     if (report.outcome != SortReport::Outcome::Sorted)
         return; // left alone, whatever its line breaks
-    const QByteArray result = encodeProjectText(after, encoding, m_arguments.codePage);
+    const std::string result = encodeProjectText(after, encoding, m_arguments.codePage);
     if (result == bytes)
         return; // not touched, so its modification time stays
     if (m_arguments.mode == Mode::InPlace) {
@@ -156,14 +165,15 @@ void Runner::process(const QString &file)
         return;
     }
     m_wouldChange = true;
-    say(m_out, u"%1: would be rewritten"_s.arg(name));
+    say(m_out, name + ": would be rewritten");
     if (m_arguments.diff)
-        m_out.write(unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, after));
 }
 
 } // namespace
 
-ExitCode run(const QStringList &args, QIODevice &out, QIODevice &err, QIODevice *in)
+ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+             std::istream &in)
 {
     Runner runner(out, err, in);
     return runner.run(args);

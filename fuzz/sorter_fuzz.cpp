@@ -7,6 +7,7 @@
 
 #include "literal_sorter.h"
 #include "sorter.h"
+#include "utf.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +22,15 @@ void check(bool condition)
 
 // Whether a laid-out line's key stays the same however far its name part is padded: it does
 // unless the key starts inside the name part (no apostrophe, or one before the marker).
-bool keyIgnoresPadding(QStringView line)
+bool keyIgnoresPadding(std::u16string_view line)
 {
-    const qsizetype apostrophe = line.indexOf(u'\'');
-    const qsizetype pas = line.indexOf(u".pas");
-    const qsizetype marker = line.indexOf(u" in ");
+    const auto at = [&](std::u16string_view needle) {
+        const std::size_t found = line.find(needle);
+        return found == std::u16string_view::npos ? std::ptrdiff_t(-1) : std::ptrdiff_t(found);
+    };
+    const std::ptrdiff_t apostrophe = at(u"'");
+    const std::ptrdiff_t pas = at(u".pas");
+    const std::ptrdiff_t marker = at(u" in ");
     return pas < 0 || (apostrophe >= 0 && pas <= apostrophe)
             || (marker >= 0 && apostrophe > marker);
 }
@@ -34,7 +39,8 @@ bool keyIgnoresPadding(QStringView line)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::u16string input =
+            utf::fromUtf8(std::string_view(reinterpret_cast<const char *>(data), size));
     const ProjectText before(input);
     ProjectText text = before;
     const SortReport report = SortUsesBlock(text);
@@ -43,24 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(text == before);
         return 0;
     }
-    const qsizetype first = report.first, last = report.last;
-    for (qsizetype i = 0; i < first; ++i)
+    const std::ptrdiff_t first = report.first, last = report.last;
+    for (std::ptrdiff_t i = 0; i < first; ++i)
         check(text.line(i) == before.line(i));
     // Keys are taken before the final re-lay, so only keys the padding cannot change are compared.
-    QStringView previous;
-    for (qsizetype k = first; k <= last; ++k) {
+    std::u16string_view previous;
+    for (std::ptrdiff_t k = first; k <= last; ++k) {
         if (!keyIgnoresPadding(text.lineView(k)))
             continue;
-        const QStringView key = unitFileKeyView(text.lineView(k));
+        const std::u16string_view key = unitFileKeyView(text.lineView(k));
         check(!unitKeyLess(key, previous));
         previous = key;
     }
     if (report.directiveFound) {
         // The directive and all below it moved up by the removed gap, down by an inserted summary.
-        const qsizetype shift = (report.summaryInserted ? 1 : 0) - report.removedLines;
-        const qsizetype directive = last + 2;
+        const std::ptrdiff_t shift = (report.summaryInserted ? 1 : 0) - report.removedLines;
+        const std::ptrdiff_t directive = last + 2;
         check(text.lineCount() == before.lineCount() + shift);
-        for (qsizetype i = directive; i < text.lineCount(); ++i)
+        for (std::ptrdiff_t i = directive; i < text.lineCount(); ++i)
             check(text.line(i) == before.line(i - shift));
     } else {
         check(report.removedLines == 0);
@@ -69,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A second run finds the same block when every rewritten line still holds the marker and only
     // the last holds ";" (a malformed line can lose its marker to the re-lay).
     bool sameBlock = true;
-    for (qsizetype k = first; k <= last; ++k) {
-        sameBlock = sameBlock && text.lineView(k).contains(u" in ")
-                && (k == last || !text.lineView(k).contains(u';'))
+    for (std::ptrdiff_t k = first; k <= last; ++k) {
+        sameBlock = sameBlock && text.lineView(k).find(u" in ") != std::u16string_view::npos
+                && (k == last || text.lineView(k).find(u';') == std::u16string_view::npos)
                 && keyIgnoresPadding(text.lineView(k));
     }
     if (sameBlock) {

@@ -2,8 +2,10 @@
 
 #include "projecttext.h"
 
-#include <QList>
-#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // A line of the uses block that is not of the form `Name in 'path.pas' {Form},`. The rewrite
 // re-lays such lines by the same rules as unit lines, which is rarely what their author meant,
@@ -14,8 +16,8 @@ struct IrregularLine
         NoInMarker, // no " in ": a comment, a directive, a plain unit name
         NoSeparator, // the last character is neither "," nor ";" (a trailing blank, a comment)
     };
-    qsizetype sourceLine = -1; // index in the text before the rewrite
-    qsizetype resultLine = -1; // index of the same line after it
+    std::ptrdiff_t sourceLine = -1; // index in the text before the rewrite
+    std::ptrdiff_t resultLine = -1; // index of the same line after it
     Reason reason = Reason::NoInMarker;
 };
 
@@ -28,15 +30,15 @@ struct SortReport
         NoBlockEnd, // no line from the block's start on holds both " in " and ";": left alone
     };
     Outcome outcome = Outcome::NoBlock;
-    qsizetype first = -1; // the block's first and last line, before and after the rewrite
-    qsizetype last = -1;
+    std::ptrdiff_t first = -1; // the block's first and last line, before and after the rewrite
+    std::ptrdiff_t last = -1;
     int customerModules = 0;
     int baseModules = 0;
     bool summaryInserted = false; // the directive followed the block, so the summary went above it
     bool directiveFound = false; // a line holding "$R" follows the summary
-    qsizetype removedLines = 0; // the gap removed between summary and directive
+    std::ptrdiff_t removedLines = 0; // the gap removed between summary and directive
     bool changed = false; // the text differs from what it was
-    QList<IrregularLine> irregular;
+    std::vector<IrregularLine> irregular;
 };
 
 // Sorts the run of `Name in 'path'` lines of a project's uses clause by source path, aligns
@@ -47,18 +49,18 @@ SortReport SortUsesBlock(ProjectText &text);
 
 // The text between the first apostrophe and the first ".pas" of `line` (from the start when
 // there is no apostrophe); empty when ".pas" is missing or does not come after the apostrophe.
-QString UnitFileKey(const QString &line);
-QStringView unitFileKeyView(QStringView line);
+std::u16string UnitFileKey(std::u16string_view line);
+std::u16string_view unitFileKeyView(std::u16string_view line);
 
 // `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
 // "in " and the part after the marker.
-QString AlignUnitLine(const QString &line, qsizetype width);
+std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width);
 // The same, appended to `out`.
-void appendAligned(QString &out, QStringView line, qsizetype width);
+void appendAligned(std::u16string &out, std::u16string_view line, std::ptrdiff_t width);
 
 // Ordinal order of sort keys: UTF-16 code units compared as unsigned numbers, a proper prefix
 // first.
-bool unitKeyLess(QStringView a, QStringView b);
+bool unitKeyLess(std::u16string_view a, std::u16string_view b);
 
 // The summary comment that follows the block.
-QString summaryLine(int customerModules, int baseModules);
+std::u16string summaryLine(int customerModules, int baseModules);

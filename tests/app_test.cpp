@@ -3,9 +3,11 @@
 #include "error.h"
 #include "errorhandler.h"
 #include "main.h"
+#include "platformtexts.h"
 #include "propstorage.h"
 #include "qtprinters.h"
-#include "testfiles.h"
+#include "qttestfiles.h"
+#include "textconvert.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -101,7 +103,7 @@ protected:
         QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return name;
     }
-    QStringList history() const { return window->fileHistory().entries(); }
+    QStringList history() const { return toQStringList(window->fileHistory().entries()); }
 
     QTemporaryDir dir;
     QString settingsFile = dir.filePath(u"settings.ini"_s);
@@ -264,7 +266,8 @@ TEST_F(MainWindow, FailedOpenShowsTheReasonAndChangesNothing)
     open(dir.path()); // a folder is not a file
     dialogs.answers.push_back(std::nullopt); // the dialog cancelled
     open(QString());
-    const QString noFile = u"Cannot open file \"\". No such file or directory."_s;
+    const QString noFile =
+            u"Cannot open file \"\". %1."_s.arg(QString::fromStdString(platformtexts::noEmptyName));
     EXPECT_EQ(dialogs.errors, QStringList({ noFile, noFile, noFile, noFile }));
     EXPECT_EQ(window->projectText(), loaded);
     EXPECT_EQ(window->state(), CommandState::Loaded);
@@ -432,7 +435,7 @@ public:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::User)
-            throw Error(u"Something failed"_s);
+            throw Error("Something failed");
         return QObject::event(event);
     }
 };

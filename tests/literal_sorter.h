@@ -6,6 +6,3 @@
 // that extracts keys at every comparison, and gap removal that stops only at a directive or at
 // the end of the text. The fast rewrite must match it wherever a mend does not apply.
 void literalSortUsesBlock(ProjectText &text);
-
-// Only the exchange sort of lines by UnitFileKey, for comparing orders and for timing.
-void literalExchangeSort(QStringList &lines);

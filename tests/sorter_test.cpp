@@ -1,22 +1,37 @@
 #include "literal_sorter.h"
-#include "qtprinters.h"
 #include "sorter.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 // Test texts are written with \n for readability; the editor holds CR LF.
-QString crlf(const char *text)
+std::u16string crlf(const char *text)
 {
-    return QString::fromUtf8(text).replace(u"\n"_s, u"\r\n"_s);
+    std::u16string result;
+    for (const char16_t c : utf::fromUtf8(text)) {
+        if (c == u'\n')
+            result += u'\r';
+        result += c;
+    }
+    return result;
 }
 
-QString sorted(const QString &input, SortReport *report = nullptr)
+std::u16string join(const std::vector<std::u16string> &lines, std::u16string_view separator)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += lines[i];
+    }
+    return text;
+}
+
+std::u16string sorted(const std::u16string &input, SortReport *report = nullptr)
 {
     ProjectText text(input);
     const SortReport r = SortUsesBlock(text);
@@ -50,7 +65,7 @@ TEST(UnitFileKey, IsTheTextBetweenFirstApostropheAndFirstPas)
         { "", "" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(UnitFileKey(QString::fromUtf8(c.line)), QString::fromUtf8(c.key)) << c.line;
+        EXPECT_EQ(UnitFileKey(utf::fromUtf8(c.line)), utf::fromUtf8(c.key)) << c.line;
 }
 
 TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
@@ -58,7 +73,7 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
     const struct
     {
         const char *line;
-        qsizetype width;
+        std::ptrdiff_t width;
         const char *result;
     } cases[] = {
         { "  Main in 'Main.pas'", 10, "  Main    in 'Main.pas'" },
@@ -71,8 +86,7 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
         { "", 0, "in " },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(AlignUnitLine(QString::fromUtf8(c.line), c.width), QString::fromUtf8(c.result))
-                << c.line;
+        EXPECT_EQ(AlignUnitLine(utf::fromUtf8(c.line), c.width), utf::fromUtf8(c.result)) << c.line;
     }
 }
 
@@ -92,9 +106,9 @@ TEST(UnitKeyLess, ComparesCodeUnitsOrdinally)
         { u"\U0001F600", u"\uFF21" }, // a surrogate (D83D) before FF21, by code unit
     };
     for (const auto &c : cases) {
-        const QStringView less(c.less), greater(c.greater);
-        EXPECT_TRUE(unitKeyLess(less, greater)) << less.toString().toStdString();
-        EXPECT_FALSE(unitKeyLess(greater, less)) << less.toString().toStdString();
+        const std::u16string_view less(c.less), greater(c.greater);
+        EXPECT_TRUE(unitKeyLess(less, greater)) << utf::toUtf8(less);
+        EXPECT_FALSE(unitKeyLess(greater, less)) << utf::toUtf8(less);
     }
     EXPECT_FALSE(unitKeyLess(u"Same", u"Same"));
 }
@@ -297,7 +311,7 @@ TEST(SortUsesBlock, KeepsADirectiveRightBelowTheBlock)
 TEST(SortUsesBlock, ReportsWhetherTheTextChanged)
 {
     SortReport report;
-    const QString once =
+    const std::u16string once =
             sorted(crlf("uses\n  B in 'b.pas',\n  A in 'a.pas';\n\n{$R *.res}"), &report);
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.customerModules, 2);
@@ -320,33 +334,33 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
                                 u" {DM: TDataModule}" };
 
     for (int round = 0; round < 400; ++round) {
-        QStringList lines{ u"program Random;"_s, QString(), u"uses"_s, u"  Forms,"_s };
+        std::vector<std::u16string> lines{ u"program Random;", u"", u"uses", u"  Forms," };
         const int units = 1 + int(random() % 40);
         for (int u = 0; u < units; ++u) {
-            QString path;
+            std::u16string path;
             for (int k = int(random() % 4); k >= 0; --k)
-                path += QStringView(pick(pieces));
+                path += pick(pieces);
             // The first and last lines hold the marker, so the block's bounds are those lines.
             int kind = u == 0 ? 0 : int(random() % 10);
             if (kind == 1 && u == units - 1)
                 kind = 0;
-            QString line = u"  "_s + QStringView(pick(names));
+            std::u16string line = u"  " + std::u16string(pick(names));
             if (kind == 1) // an irregular line without the marker
-                line = u"  {$IFDEF "_s + path + u"}"_s;
+                line = u"  {$IFDEF " + path + u"}";
             else if (kind == 2) // no .pas: an empty key
-                line += u" in '"_s + path + u".inc'"_s;
+                line += u" in '" + path + u".inc'";
             else
-                line += u" in '"_s + path + u".pas'"_s + QStringView(pick(tails));
-            line += u == units - 1 ? u";"_s : u","_s;
+                line += u" in '" + path + u".pas'" + pick(tails);
+            line += u == units - 1 ? u";" : u",";
             if (kind == 3)
-                line += u" "_s;
-            lines.append(line);
+                line += u" ";
+            lines.push_back(line);
         }
         for (int gap = 1 + int(random() % 3); gap > 0; --gap)
-            lines.append(gap == 1 ? QString() : u"// gap"_s);
-        lines << u"{$R *.res}"_s << QString() << u"begin"_s << u"end."_s;
+            lines.push_back(gap == 1 ? u"" : u"// gap");
+        lines.insert(lines.end(), { u"{$R *.res}", u"", u"begin", u"end." });
 
-        ProjectText fast(lines.join(u"\r\n"_s)), literal(lines.join(u"\r\n"_s));
+        ProjectText fast(join(lines, u"\r\n")), literal(join(lines, u"\r\n"));
         SortUsesBlock(fast);
         literalSortUsesBlock(literal);
         ASSERT_EQ(fast.text(), literal.text()) << "round " << round;
