@@ -30,7 +30,7 @@ void showCurrentException(Dialogs &dialogs, QWidget *parent)
     try {
         throw;
     } catch (const Error &error) {
-        message = error.message();
+        message = QString::fromStdString(error.message());
     } catch (const std::exception &error) {
         message = QString::fromLocal8Bit(error.what());
     } catch (...) {

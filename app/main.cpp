@@ -3,8 +3,10 @@
 #include "dialogs.h"
 #include "error.h"
 #include "errorhandler.h"
+#include "linebreaks.h"
 #include "projecttext.h"
 #include "sorter.h"
+#include "textconvert.h"
 #include "versioninfo.h"
 
 #include "ui_main.h"
@@ -163,7 +165,7 @@ void TMainFM::setState(CommandState state)
 
 void TMainFM::FormCreate()
 {
-    laVersion->setText(FormatVersionText(GetFileVersionText()));
+    laVersion->setText(toQString(FormatVersionText(GetFileVersionText())));
     // The label grows to the left: its right edge stays in the corner.
     m_anchors.fitToContents(laVersion);
 }
@@ -184,24 +186,26 @@ void TMainFM::btOpenClick()
         if (info.exists() && !info.isDir())
             fileName = cbFile->currentText();
     }
-    const QString text = loadProjectFile(fileName, m_encoding, m_ansiCodePage);
-    setProjectText(text);
+    std::u16string text =
+            loadProjectFile(fileName.toStdString(), m_encoding, m_ansiCodePage.toStdString());
+    setProjectText(toQString(text));
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
-    setState(ProjectText(text).lineCount() > 0 ? CommandState::Loaded : CommandState::Idle);
+    setState(ProjectText(std::move(text)).lineCount() > 0 ? CommandState::Loaded
+                                                          : CommandState::Idle);
 }
 
 void TMainFM::btSortClick()
 {
-    ProjectText text(projectText());
+    ProjectText text(toU16(projectText()));
     const SortReport report = SortUsesBlock(text);
     if (report.outcome == SortReport::Outcome::TooLarge)
-        throw Error(u"Text exceeds memo capacity"_s);
+        throw Error("Text exceeds memo capacity");
     if (report.changed) {
         // One edit block, so that one undo takes back the whole rewrite.
         QTextCursor cursor(mmProject->document());
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(text.text());
+        cursor.insertText(toQString(text.text()));
         cursor.endEditBlock();
     }
     highlightLines(report.fixedLines);
@@ -215,15 +219,16 @@ void TMainFM::btSaveClick()
     // and Save enabled, so the user corrects the name and saves again.
     setState(CommandState::SaveFailed);
     FileHistory history = fileHistory();
-    UpdateFileHistory(history, cbFile->currentText());
-    setComboItems(cbFile, history.entries());
-    saveProjectFile(cbFile->currentText(), projectText(), m_encoding, m_ansiCodePage);
+    UpdateFileHistory(history, toU16(cbFile->currentText()));
+    setComboItems(cbFile, toQStringList(history.entries()));
+    saveProjectFile(cbFile->currentText().toStdString(), toU16(projectText()), m_encoding,
+                    m_ansiCodePage.toStdString());
     setState(CommandState::Idle);
 }
 
 FileHistory TMainFM::fileHistory() const
 {
-    return FileHistory(comboItems(cbFile));
+    return FileHistory(toU16List(comboItems(cbFile)));
 }
 
 QString TMainFM::projectText() const
@@ -237,21 +242,19 @@ QString TMainFM::projectText() const
 
 void TMainFM::setProjectText(const QString &text)
 {
-    QString display = text;
-    display.replace(u"\r\n"_s, u"\n"_s);
-    mmProject->setPlainText(display);
+    mmProject->setPlainText(toQString(linebreaks::withBreaks(toU16(text), u"\n")));
     highlightLines({});
     showSortNote(QString()); // a note speaks of the text it was given for
 }
 
-void TMainFM::highlightLines(const std::vector<qsizetype> &lines)
+void TMainFM::highlightLines(const std::vector<std::ptrdiff_t> &lines)
 {
     m_highlighted = lines;
     QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection selection;
     selection.format.setBackground(fixedLineBackground);
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-    for (const qsizetype line : lines) {
+    for (const std::ptrdiff_t line : lines) {
         const QTextBlock block = mmProject->document()->findBlockByNumber(int(line));
         if (!block.isValid())
             continue;

@@ -58,7 +58,7 @@ public:
     // The lines inside the sorted block that are not unit lines, which split the units into
     // runs sorted apart, as indexes of the editor's text. Highlighted until the next Open or
     // Sort.
-    const std::vector<qsizetype> &highlightedLines() const { return m_highlighted; }
+    const std::vector<std::ptrdiff_t> &highlightedLines() const { return m_highlighted; }
 
     // Which code page stands for the system's ANSI code page; empty (the default) is the
     // system's own.
@@ -72,7 +72,7 @@ protected:
 private:
     void setState(CommandState state);
     void setProjectText(const QString &text);
-    void highlightLines(const std::vector<qsizetype> &lines);
+    void highlightLines(const std::vector<std::ptrdiff_t> &lines);
     // Says at the Sort button why a Sort left the text as it was; an empty note hides it.
     void showSortNote(const QString &note);
     // Runs a handler the way the platform's error handler would: a failure is shown in a box.
@@ -97,5 +97,5 @@ private:
     CommandState m_state = CommandState::Idle;
     TextEncoding m_encoding = TextEncoding::Ansi;
     QString m_ansiCodePage;
-    std::vector<qsizetype> m_highlighted;
+    std::vector<std::ptrdiff_t> m_highlighted;
 };

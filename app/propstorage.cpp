@@ -156,8 +156,9 @@ void PropStorage::write()
     // A failed attempt counts too: destruction must not repeat the same error.
     m_writtenSinceRead = true;
     if (settings->status() != QSettings::NoError) {
-        throw Error(u"Cannot save the window settings to \"%1\""_s.arg(
-                QDir::toNativeSeparators(settings->fileName())));
+        throw Error(u"Cannot save the window settings to \"%1\""_s
+                            .arg(QDir::toNativeSeparators(settings->fileName()))
+                            .toStdString());
     }
 }
 

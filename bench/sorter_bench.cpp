@@ -9,35 +9,42 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
-
-using namespace Qt::StringLiterals;
+#include <string>
+#include <vector>
 
 namespace {
 
 // A project file with `units` unit lines in realistic folders, in random order, about one in
 // fifty pointing at a path another line names too.
-QString projectText(int units)
+std::u16string projectText(int units)
 {
     std::mt19937 random{ unsigned(units) };
-    const QString folders[] = { u"Source"_s,         u"Source\\Base"_s,  u"Source\\Orders"_s,
-                                u"Source\\Stock"_s,  u"Common\\Data"_s,  u"Common\\UI\\Grids"_s,
-                                u"Reports\\Print"_s, u"Vendor\\Legacy"_s };
-    QStringList lines{ u"program Generated;"_s, QString(), u"uses"_s, u"  Forms,"_s,
-                       u"  SysUtils,"_s };
+    const std::u16string folders[] = { u"Source",         u"Source\\Base",  u"Source\\Orders",
+                                       u"Source\\Stock",  u"Common\\Data",  u"Common\\UI\\Grids",
+                                       u"Reports\\Print", u"Vendor\\Legacy" };
+    const auto number = [](int n) {
+        const std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    std::vector<std::u16string> lines{ u"program Generated;", u"", u"uses", u"  Forms,",
+                                       u"  SysUtils," };
     for (int u = 0; u < units; ++u) {
         const int id = random() % 50 == 0 ? int(random() % unsigned(units)) : u;
-        const QString name = u"Unit"_s + QString::number(id);
-        const QString &folder = folders[random() % std::size(folders)];
-        QString line = u"  "_s + name + u" in '"_s + folder + u'\\' + name + u".pas'"_s;
+        const std::u16string name = u"Unit" + number(id);
+        const std::u16string &folder = folders[random() % std::size(folders)];
+        std::u16string line = u"  " + name + u" in '" + folder + u'\\' + name + u".pas'";
         if (random() % 2)
-            line += u" {"_s + name + u"FM}"_s;
-        lines.append(line);
+            line += u" {" + name + u"FM}";
+        lines.push_back(line);
     }
     std::shuffle(lines.begin() + 5, lines.end(), random);
-    for (qsizetype i = 5; i < lines.size(); ++i)
+    for (std::size_t i = 5; i < lines.size(); ++i)
         lines[i] += i + 1 == lines.size() ? u';' : u',';
-    lines << QString() << u"{$R *.res}"_s << QString() << u"begin"_s << u"end."_s << QString();
-    return lines.join(u"\r\n"_s);
+    lines.insert(lines.end(), { u"", u"{$R *.res}", u"", u"begin", u"end.", u"" });
+    std::u16string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i > 0 ? u"\r\n" : u"") + lines[i];
+    return text;
 }
 
 template<void (*Sort)(ProjectText &)>
@@ -46,11 +53,10 @@ void runSort(benchmark::State &state)
     const int units = int(state.range(0));
     const ProjectText original(projectText(units));
     for (auto _ : state) {
-        // The copy shares its lines with the original until written to: make it the sole owner
-        // of its line list before timing, as a text fresh from a file is, and free it untimed.
+        // A copy holds its lines in one buffer, as a text fresh from a file does; it is made and
+        // freed untimed.
         state.PauseTiming();
         ProjectText text = original;
-        text.replaceLine(0, text.line(0));
         state.ResumeTiming();
         Sort(text);
         benchmark::DoNotOptimize(text);

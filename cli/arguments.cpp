@@ -2,96 +2,207 @@
 
 #include "projectfile.h"
 
-#include <QCommandLineParser>
-
-using namespace Qt::StringLiterals;
+#include <algorithm>
+#include <optional>
 
 namespace {
 
-QString exitCodeHelp()
+// One option kelvane-sort takes.
+struct Option
 {
-    return u"Exit codes:\n"
-           "  0  Ok: nothing to do, or every result written\n"
-           "  1  WouldChange: --check found files that would be rewritten\n"
-           "  2  Error: a file could not be read, sorted safely or written, or bad arguments\n"_s;
+    enum class Id { Help, Version, InPlace, Check, Diff, Force, CodePage };
+    Id id;
+    char shortName; // '\0' for none
+    std::string_view longName;
+    std::string_view valueName; // empty for an option without a value
+    std::string_view help;
+};
+
+constexpr Option options[] = {
+    { Option::Id::Help, 'h', "help", "", "Show this help and exit." },
+    { Option::Id::Version, 'v', "version", "", "Show the version and exit." },
+    { Option::Id::InPlace, 'i', "in-place", "",
+      "Rewrite each file in place (only when it changes)." },
+    { Option::Id::Check, '\0', "check", "",
+      "Write nothing; list the files that would be rewritten and exit with 1 when there are "
+      "any." },
+    { Option::Id::Diff, '\0', "diff", "", "Print a unified diff of what would change." },
+    // Older versions refused blocks holding lines that are not unit lines unless forced; the
+    // rewrite now keeps such lines as they are, so the option stays for old scripts only.
+    { Option::Id::Force, '\0', "force", "", "Has no effect; kept for older scripts." },
+    { Option::Id::CodePage, '\0', "ansi-codepage", "name",
+      "Code page of files without a byte-order mark (default: %1)." },
+};
+
+const Option *findLong(std::string_view name)
+{
+    const auto found = std::find_if(std::begin(options), std::end(options),
+                                    [&](const Option &o) { return o.longName == name; });
+    return found == std::end(options) ? nullptr : found;
 }
 
-Arguments failure(const QString &text)
+const Option *findShort(char name)
+{
+    const auto found = std::find_if(std::begin(options), std::end(options),
+                                    [&](const Option &o) { return o.shortName == name; });
+    return found == std::end(options) ? nullptr : found;
+}
+
+std::string prefix()
+{
+    return std::string(programName) + ": error: ";
+}
+
+Arguments failure(const std::string &message)
 {
     Arguments result;
     result.action = Arguments::Action::Fail;
-    result.text = text;
+    result.text = prefix() + message + "\n";
     return result;
 }
 
-Arguments shown(const QString &text)
+Arguments usageFailure(const std::string &message)
+{
+    Arguments result = failure(message);
+    result.text += "Try '" + std::string(programName) + " --help'.\n";
+    return result;
+}
+
+Arguments shown(std::string text)
 {
     Arguments result;
     result.action = Arguments::Action::Show;
-    result.text = text;
+    result.text = std::move(text);
     return result;
 }
 
+std::string helpText()
+{
+    std::string text = "Usage: " + std::string(programName)
+            + " [options] [FILE...]\n"
+              "Sorts the project units in the uses clause of Delphi project files (.dpr), as "
+              "the window's Sort command does, and writes each file back in its own "
+              "encoding.\n\nOptions:\n";
+    const auto row = [&text](const std::string &left, std::string_view right) {
+        constexpr std::size_t column = 28;
+        text += "  " + left;
+        text += left.size() + 2 < column ? std::string(column - 2 - left.size(), ' ') : " ";
+        text += std::string(right) + "\n";
+    };
+    for (const Option &o : options) {
+        std::string left = o.shortName != '\0' ? std::string("-") + o.shortName + ", " : "";
+        left += "--" + std::string(o.longName);
+        if (!o.valueName.empty())
+            left += " <" + std::string(o.valueName) + ">";
+        std::string help(o.help);
+        if (const std::size_t at = help.find("%1"); at != std::string::npos)
+            help.replace(at, 2, ansiCodePageName());
+        row(left, help);
+    }
+    text += "\nArguments:\n";
+    row("FILE", "Project files; - or none reads standard input.");
+    text += "\nExit codes:\n"
+            "  0  Ok: nothing to do, or every result written\n"
+            "  1  WouldChange: --check found files that would be rewritten\n"
+            "  2  Error: a file could not be read, sorted safely or written, or bad arguments\n";
+    return text;
+}
+
+// What the command line set, before its parts are judged together.
+struct Given
+{
+    bool set[std::size(options)] = {};
+    std::string codePage;
+    std::vector<std::string> files;
+
+    bool has(Option::Id id) const { return set[std::size_t(id)]; }
+};
+
 } // namespace
 
-Arguments parseArguments(const QStringList &args)
+Arguments parseArguments(const std::vector<std::string> &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-            u"Sorts the project units in the uses clause of Delphi project files (.dpr), as the "
-            "window's Sort command does, and writes each file back in its own encoding."_s);
-    const QCommandLineOption help({ u"h"_s, u"help"_s }, u"Show this help and exit."_s);
-    const QCommandLineOption version({ u"v"_s, u"version"_s }, u"Show the version and exit."_s);
-    const QCommandLineOption inPlace({ u"i"_s, u"in-place"_s },
-                                     u"Rewrite each file in place (only when it changes)."_s);
-    const QCommandLineOption check(u"check"_s,
-                                   u"Write nothing; list the files that would be rewritten and "
-                                   "exit with 1 when there are any."_s);
-    const QCommandLineOption diff(u"diff"_s, u"Print a unified diff of what would change."_s);
-    // Older versions refused blocks holding lines that are not unit lines unless forced; the
-    // rewrite now keeps such lines as they are, so the option is kept for old scripts only.
-    const QCommandLineOption force(u"force"_s, u"Has no effect; kept for older scripts."_s);
-    const QCommandLineOption codePage(u"ansi-codepage"_s,
-                                      u"Code page of files without a byte-order mark (default: "
-                                      "%1)."_s.arg(ansiCodePageName()),
-                                      u"name"_s);
-    parser.addOptions({ help, version, inPlace, check, diff, force, codePage });
-    parser.addPositionalArgument(u"FILE"_s, u"Project files; - or none reads standard input."_s,
-                                 u"[FILE...]"_s);
-
-    if (!parser.parse(args)) {
-        return failure(u"%1: error: %2\nTry '%1 --help'.\n"_s.arg(programName, parser.errorText()));
+    Given given;
+    bool optionsEnded = false;
+    std::optional<std::string> error;
+    for (std::size_t i = 1; i < args.size() && !error; ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+            given.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // The options an argument names, with the value written into it ("--name=value").
+        std::vector<const Option *> named;
+        std::optional<std::string> inlineValue;
+        if (arg.starts_with("--")) {
+            std::string name = arg.substr(2);
+            if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+                inlineValue = name.substr(equals + 1);
+                name.resize(equals);
+            }
+            const Option *option = findLong(name);
+            if (!option) {
+                error = "Unknown option '" + name + "'.";
+                break;
+            }
+            named.push_back(option);
+        } else {
+            // Short options may be given together: -iv is -i -v.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const Option *option = findShort(arg[k]);
+                if (!option) {
+                    error = "Unknown option '" + std::string(1, arg[k]) + "'.";
+                    break;
+                }
+                named.push_back(option);
+            }
+        }
+        for (const Option *option : named) {
+            if (option->valueName.empty()) {
+                if (inlineValue) {
+                    error = "Unexpected value after '--" + std::string(option->longName) + "'.";
+                    break;
+                }
+            } else if (inlineValue) {
+                given.codePage = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                given.codePage = args[++i];
+            } else {
+                error = "Missing value after '--" + std::string(option->longName) + "'.";
+                break;
+            }
+            given.set[std::size_t(option->id)] = true;
+        }
     }
-    if (parser.isSet(help)) {
-        QString text = parser.helpText();
-        // The first line names the binary as started; the help speaks of the program.
-        text = u"Usage: %1 [options] [FILE...]"_s.arg(programName) + text.mid(text.indexOf(u'\n'));
-        return shown(text + u'\n' + exitCodeHelp());
-    }
-    if (parser.isSet(version))
-        return shown(u"%1 %2\n"_s.arg(programName, QStringLiteral(KELVANE_VERSION)));
+    if (error)
+        return usageFailure(*error);
+    if (given.has(Option::Id::Help))
+        return shown(helpText());
+    if (given.has(Option::Id::Version))
+        return shown(std::string(programName) + " " KELVANE_VERSION "\n");
 
-    const int modes = int(parser.isSet(inPlace)) + int(parser.isSet(check) || parser.isSet(diff));
-    if (modes > 1)
-        return failure(
-                u"%1: error: -i cannot be combined with --check or --diff\n"_s.arg(programName));
+    const bool judging = given.has(Option::Id::Check) || given.has(Option::Id::Diff);
+    if (given.has(Option::Id::InPlace) && judging)
+        return failure("-i cannot be combined with --check or --diff");
 
     Arguments result;
     result.action = Arguments::Action::Sort;
-    result.mode = parser.isSet(inPlace) ? Mode::InPlace
-            : parser.isSet(check)       ? Mode::Check
-            : parser.isSet(diff)        ? Mode::Diff
-                                        : Mode::Print;
-    result.diff = parser.isSet(diff);
-    result.force = parser.isSet(force);
-    result.codePage = parser.value(codePage);
-    if (parser.isSet(codePage)
-        && (result.codePage.isEmpty() || !isKnownCodePage(result.codePage))) {
-        return failure(
-                u"%1: error: unknown code page \"%2\"\n"_s.arg(programName, result.codePage));
-    }
-    result.files = parser.positionalArguments();
-    if (result.files.isEmpty())
-        result.files.append(u"-"_s);
+    result.mode = given.has(Option::Id::InPlace) ? Mode::InPlace
+            : given.has(Option::Id::Check)       ? Mode::Check
+            : given.has(Option::Id::Diff)        ? Mode::Diff
+                                                 : Mode::Print;
+    result.diff = given.has(Option::Id::Diff);
+    result.force = given.has(Option::Id::Force);
+    result.codePage = given.codePage;
+    if (given.has(Option::Id::CodePage)
+        && (result.codePage.empty() || !isKnownCodePage(result.codePage)))
+        return failure("unknown code page \"" + result.codePage + "\"");
+    result.files = std::move(given.files);
+    if (result.files.empty())
+        result.files.push_back("-");
     return result;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The name kelvane-sort speaks of itself by, whatever its binary is called.
-inline constexpr QStringView programName = u"kelvane-sort";
+inline constexpr std::string_view programName = "kelvane-sort";
 
 // What kelvane-sort does with each file.
 enum class Mode {
@@ -14,7 +15,7 @@ enum class Mode {
     Diff, // --diff alone: what would change
 };
 
-// The command line, understood.
+// The command line, understood. Texts are UTF-8; file names are as platform.h describes them.
 struct Arguments
 {
     enum class Action {
@@ -24,14 +25,14 @@ struct Arguments
     };
 
     Action action = Action::Fail;
-    QString text; // for Show and Fail: whole lines, each ending in '\n'
+    std::string text; // for Show and Fail: whole lines, each ending in '\n'
     Mode mode = Mode::Print;
     bool diff = false; // with --check: also show what would change
     bool force = false;
-    QString codePage; // empty: the system's
-    QStringList files; // "-" for standard input; never empty for Sort
+    std::string codePage; // empty: the system's
+    std::vector<std::string> files; // "-" for standard input; never empty for Sort
 };
 
 // `args` (the program's name first) understood as kelvane-sort's command line. Touches no file
 // and never exits the process, so that callers decide what a bad command line costs.
-Arguments parseArguments(const QStringList &args);
+Arguments parseArguments(const std::vector<std::string> &args);

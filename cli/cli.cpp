@@ -7,63 +7,68 @@
 #include "sorter.h"
 #include "unifieddiff.h"
 
-#include <QFile>
-
-using namespace Qt::StringLiterals;
+#include <istream>
+#include <ostream>
 
 namespace {
 
-const QString stdinName = u"<stdin>"_s;
+const std::string stdinName = "<stdin>";
 
 class Runner
 {
 public:
-    Runner(QIODevice &out, QIODevice &err, QIODevice *in) : m_out(out), m_err(err), m_in(in) { }
+    Runner(std::ostream &out, std::ostream &err, std::istream &in)
+        : m_out(out), m_err(err), m_in(in)
+    { }
 
-    ExitCode run(const QStringList &args);
+    ExitCode run(const std::vector<std::string> &args);
 
 private:
-    void process(const QString &file);
-    QByteArray readInput(const QString &file);
+    void process(const std::string &file);
+    std::string readInput(const std::string &file);
 
-    void say(QIODevice &device, const QString &line) { device.write((line + u'\n').toUtf8()); }
-    void error(const QString &name, const QString &reason)
+    static void write(std::ostream &stream, std::string_view bytes)
     {
-        say(m_err, u"%1: error: %2: %3"_s.arg(programName, name, reason));
+        stream.write(bytes.data(), std::streamsize(bytes.size()));
+        stream.flush();
+    }
+    static void say(std::ostream &stream, const std::string &line) { write(stream, line + '\n'); }
+    void error(const std::string &name, const std::string &reason)
+    {
+        say(m_err, std::string(programName) + ": error: " + name + ": " + reason);
         m_failed = true;
     }
-    void note(const QString &name, const QString &what)
+    void note(const std::string &name, const std::string &what)
     {
-        say(m_err, u"%1: note: %2: %3"_s.arg(programName, name, what));
+        say(m_err, std::string(programName) + ": note: " + name + ": " + what);
     }
 
-    QIODevice &m_out;
-    QIODevice &m_err;
-    QIODevice *m_in;
-    QFile m_stdin;
+    std::ostream &m_out;
+    std::ostream &m_err;
+    std::istream &m_in;
     Arguments m_arguments;
     bool m_failed = false;
     bool m_wouldChange = false;
 };
 
-ExitCode Runner::run(const QStringList &args)
+ExitCode Runner::run(const std::vector<std::string> &args)
 {
     m_arguments = parseArguments(args);
     switch (m_arguments.action) {
     case Arguments::Action::Fail:
-        m_err.write(m_arguments.text.toUtf8());
+        write(m_err, m_arguments.text);
         return ExitCode::Error;
     case Arguments::Action::Show:
-        m_out.write(m_arguments.text.toUtf8());
+        write(m_out, m_arguments.text);
         return ExitCode::Ok;
     case Arguments::Action::Sort:
         break;
     }
-    for (const QString &file : std::as_const(m_arguments.files)) {
+    for (const std::string &file : m_arguments.files) {
         try {
             process(file);
         } catch (const Error &e) {
-            error(file == u"-"_s ? stdinName : file, e.message());
+            error(file == "-" ? stdinName : file, e.message());
         }
     }
     if (m_failed)
@@ -71,55 +76,59 @@ ExitCode Runner::run(const QStringList &args)
     return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
 }
 
-QByteArray Runner::readInput(const QString &file)
+std::string Runner::readInput(const std::string &file)
 {
-    if (file != u"-"_s)
+    if (file != "-")
         return readProjectFile(file);
-    if (!m_in) {
-        if (!m_stdin.isOpen() && !m_stdin.open(0, QIODevice::ReadOnly))
-            throw Error(u"Cannot read standard input. "_s + m_stdin.errorString());
-        m_in = &m_stdin;
-    }
-    return m_in->readAll();
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (m_in.read(buffer, sizeof buffer) || m_in.gcount() > 0)
+        bytes.append(buffer, std::size_t(m_in.gcount()));
+    if (m_in.bad())
+        throw Error("Cannot read standard input");
+    m_in.clear();
+    return bytes;
 }
 
-void Runner::process(const QString &file)
+void Runner::process(const std::string &file)
 {
-    const bool isStdin = file == u"-"_s;
-    const QString name = isStdin ? stdinName : file;
+    const bool isStdin = file == "-";
+    const std::string name = isStdin ? stdinName : file;
     if (isStdin && m_arguments.mode == Mode::InPlace)
-        throw Error(u"standard input cannot be rewritten in place"_s);
+        throw Error("standard input cannot be rewritten in place");
 
-    const QByteArray bytes = readInput(file);
+    std::string bytes = readInput(file);
     const TextEncoding encoding = detectEncoding(bytes);
-    QString before = decodeProjectText(bytes, encoding, m_arguments.codePage);
-    ProjectText text(before);
-    if (!m_arguments.diff)
-        before.clear(); // the largest project files are megabytes: hold one copy at a time
+    ProjectText text(decodeProjectText(bytes, encoding, m_arguments.codePage));
+    const bool judged = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
+    if (!judged)
+        bytes = std::string(); // the largest project files are megabytes: hold few copies
+    // The text as loaded (CR LF throughout), kept only for a diff.
+    const std::u16string before = m_arguments.diff ? text.text() : std::u16string();
     const SortReport report = SortUsesBlock(text);
-    const QString after = text.text();
-    text.setText(QStringView());
+    const std::u16string after = text.text();
+    text.setText({});
 
     // A file without project units is nothing to do, not a failure.
     switch (report.outcome) {
     case SortReport::Outcome::NoClause:
-        note(name, u"nothing to do: no uses clause"_s);
+        note(name, "nothing to do: no uses clause");
         break;
     case SortReport::Outcome::NoUnitLines:
-        note(name, u"nothing to do: the uses clause names no unit with its path"_s);
+        note(name, "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
-        throw Error(u"Text exceeds memo capacity"_s);
+        throw Error("Text exceeds memo capacity");
     case SortReport::Outcome::Sorted:
         break;
     }
 
     switch (m_arguments.mode) {
     case Mode::Print:
-        m_out.write(encodeProjectText(after, encoding, m_arguments.codePage));
+        write(m_out, encodeProjectText(after, encoding, m_arguments.codePage));
         return;
     case Mode::Diff:
-        m_out.write(unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, after));
         return;
     case Mode::InPlace:
     case Mode::Check:
@@ -127,7 +136,7 @@ void Runner::process(const QString &file)
     }
     if (report.outcome != SortReport::Outcome::Sorted)
         return; // left alone, whatever its line breaks
-    const QByteArray result = encodeProjectText(after, encoding, m_arguments.codePage);
+    const std::string result = encodeProjectText(after, encoding, m_arguments.codePage);
     if (result == bytes)
         return; // not touched, so its modification time stays
     if (m_arguments.mode == Mode::InPlace) {
@@ -135,14 +144,15 @@ void Runner::process(const QString &file)
         return;
     }
     m_wouldChange = true;
-    say(m_out, u"%1: would be rewritten"_s.arg(name));
+    say(m_out, name + ": would be rewritten");
     if (m_arguments.diff)
-        m_out.write(unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, after));
 }
 
 } // namespace
 
-ExitCode run(const QStringList &args, QIODevice &out, QIODevice &err, QIODevice *in)
+ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+             std::istream &in)
 {
     Runner runner(out, err, in);
     return runner.run(args);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QIODevice>
-#include <QStringList>
+#include <iosfwd>
+#include <string>
+#include <vector>
 
 // What kelvane-sort tells its caller. The values are part of its interface: scripts and CI
 // test them.
@@ -11,7 +12,8 @@ enum class ExitCode {
     Error = 2, // a file could not be read, sorted safely or written, or the arguments are wrong
 };
 
-// Runs kelvane-sort with `args` (the program's name first), writing results to `out` and
-// messages to `err`; reads standard input from `in` (the process's own when null). Never exits
-// the process.
-ExitCode run(const QStringList &args, QIODevice &out, QIODevice &err, QIODevice *in = nullptr);
+// Runs kelvane-sort with `args` (the program's name first; UTF-8 texts, file names as
+// platform.h describes them), writing results to `out` and messages to `err`, both taken as
+// bytes; reads standard input from `in`. Never exits the process.
+ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+             std::istream &in);

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QString>
-
 #include <exception>
+#include <string>
 
 // A failure that ends a command. Its text is what the user reads, in the words the message box
-// or the command line shows.
+// or the command line shows, in UTF-8.
 class Error : public std::exception
 {
 public:
-    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) { }
+    explicit Error(std::string message) : m_message(std::move(message)) { }
 
-    const QString &message() const noexcept { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    const std::string &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_message.c_str(); }
 
 private:
-    QString m_message;
-    QByteArray m_utf8;
+    std::string m_message;
 };

@@ -1,10 +1,19 @@
 #include "filehistory.h"
 
-qsizetype FileHistory::indexOf(const QString &name) const
+#include "platform.h"
+
+std::ptrdiff_t FileHistory::indexOf(std::u16string_view name) const
 {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+    const std::u16string wanted = platform::upperCase(name);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (platform::upperCase(m_entries[i]) == wanted)
+            return std::ptrdiff_t(i);
     }
     return -1;
+}
+
+void FileHistory::removeAt(std::ptrdiff_t i)
+{
+    if (i >= 0 && i < size())
+        m_entries.erase(m_entries.begin() + i);
 }

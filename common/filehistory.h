@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The file names the user has saved to, oldest first, as the file name field's drop-down list
 // shows them. Names are compared without regard to letter case.
@@ -9,21 +11,21 @@ class FileHistory
 {
 public:
     // The field's drop-down count, which also caps the history.
-    static constexpr qsizetype DropDownCount = 8;
+    static constexpr std::ptrdiff_t DropDownCount = 8;
 
     FileHistory() = default;
-    explicit FileHistory(QStringList entries) : m_entries(std::move(entries)) { }
+    explicit FileHistory(std::vector<std::u16string> entries) : m_entries(std::move(entries)) { }
 
-    const QStringList &entries() const { return m_entries; }
-    qsizetype size() const { return m_entries.size(); }
+    const std::vector<std::u16string> &entries() const { return m_entries; }
+    std::ptrdiff_t size() const { return std::ptrdiff_t(m_entries.size()); }
     // Index of the first entry equal to `name` without regard to case, or -1.
-    qsizetype indexOf(const QString &name) const;
-    bool contains(const QString &name) const { return indexOf(name) >= 0; }
-    void append(const QString &name) { m_entries.append(name); }
-    void removeAt(qsizetype i) { m_entries.removeAt(i); }
+    std::ptrdiff_t indexOf(std::u16string_view name) const;
+    bool contains(std::u16string_view name) const { return indexOf(name) >= 0; }
+    void append(std::u16string name) { m_entries.push_back(std::move(name)); }
+    void removeAt(std::ptrdiff_t i);
 
     bool operator==(const FileHistory &other) const = default;
 
 private:
-    QStringList m_entries;
+    std::vector<std::u16string> m_entries;
 };

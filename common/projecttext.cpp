@@ -1,140 +1,164 @@
 #include "projecttext.h"
 
+#include "linebreaks.h"
+
 #include <algorithm>
 
-ProjectText::ProjectText(QStringView text)
+namespace {
+
+constexpr std::size_t index(std::ptrdiff_t i)
 {
-    setText(text);
+    return static_cast<std::size_t>(i);
 }
 
-ProjectText::ProjectText(const QString &text)
+} // namespace
+
+ProjectText::ProjectText(std::u16string text)
 {
-    setText(text);
+    adopt(std::move(text));
 }
 
-void ProjectText::setText(QStringView text)
+ProjectText::ProjectText(const ProjectText &other)
 {
-    // A copy first: the view may point into this very text.
-    adopt(text.toString());
+    adoptLines(other.m_lines);
 }
 
-void ProjectText::setText(const QString &text)
+ProjectText &ProjectText::operator=(const ProjectText &other)
 {
-    adopt(text);
+    if (this != &other)
+        adoptLines(other.m_lines);
+    return *this;
 }
 
-void ProjectText::adopt(QString source)
+void ProjectText::setText(std::u16string text)
 {
-    std::vector<QStringView> lines;
-    // Drop the stored lines only at the end: `source` may have been made from one of them.
-    std::vector<QString> stored;
-    std::swap(stored, m_stored);
-    m_source = std::move(source);
+    adopt(std::move(text));
+}
+
+void ProjectText::adopt(std::u16string source)
+{
+    std::deque<std::u16string> buffers;
+    buffers.push_back(std::move(source));
+    const std::u16string_view text(buffers.front());
+    std::vector<std::u16string_view> lines;
+    linebreaks::forEachLine(text, [&](std::u16string_view line) { lines.push_back(line); });
+    m_buffers = std::move(buffers);
+    m_sourceChars = text.size();
     m_storedChars = 0;
-    const char16_t *chars =
-            m_source.isEmpty() ? u"" : reinterpret_cast<const char16_t *>(m_source.utf16());
-    const qsizetype size = m_source.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
-        // Almost every character is above CR: one comparison lets it pass.
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.emplace_back(chars + start, i - start);
-        if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    lines.emplace_back(chars + start, size - start);
     m_lines = std::move(lines);
 }
 
-QString ProjectText::text() const
+void ProjectText::adoptLines(const std::vector<std::u16string_view> &lines)
 {
-    qsizetype size = 2 * (qsizetype(m_lines.size()) - 1);
-    for (const QStringView line : m_lines)
+    // The lines back to back in one new buffer: a line that holds a break stays one line. The
+    // old buffers go only at the end, as `lines` may point into them.
+    std::size_t size = 0;
+    for (const std::u16string_view line : lines)
         size += line.size();
-    QString text(size, Qt::Uninitialized);
-    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    std::deque<std::u16string> buffers(1);
+    std::u16string &all = buffers.front();
+    all.reserve(size);
+    for (const std::u16string_view line : lines)
+        all.append(line);
+    std::vector<std::u16string_view> views;
+    views.reserve(lines.size());
+    std::size_t at = 0;
+    for (const std::u16string_view line : lines) {
+        views.push_back(std::u16string_view(all).substr(at, line.size()));
+        at += line.size();
+    }
+    m_buffers = std::move(buffers);
+    m_sourceChars = size;
+    m_storedChars = 0;
+    m_lines = std::move(views);
+}
+
+std::u16string ProjectText::text() const
+{
+    std::size_t size = 2 * (m_lines.size() - 1);
+    for (const std::u16string_view line : m_lines)
+        size += line.size();
+    std::u16string text;
+    text.reserve(size);
     bool firstLine = true;
-    for (const QStringView line : m_lines) {
+    for (const std::u16string_view line : m_lines) {
         if (!firstLine)
-            to = std::copy_n(u"\r\n", 2, to);
+            text.append(u"\r\n");
         firstLine = false;
-        to = std::copy(line.utf16(), line.utf16() + line.size(), to);
+        text.append(line);
     }
     return text;
 }
 
-qsizetype ProjectText::lineCount() const
+std::ptrdiff_t ProjectText::lineCount() const
 {
-    const qsizetype size = qsizetype(m_lines.size());
-    return m_lines.back().isEmpty() ? size - 1 : size;
+    const auto size = std::ptrdiff_t(m_lines.size());
+    return m_lines.back().empty() ? size - 1 : size;
 }
 
-QString ProjectText::line(qsizetype i) const
+std::u16string ProjectText::line(std::ptrdiff_t i) const
 {
-    return lineView(i).toString();
+    return std::u16string(lineView(i));
 }
 
-QStringView ProjectText::lineView(qsizetype i) const
+std::u16string_view ProjectText::lineView(std::ptrdiff_t i) const
 {
-    return i >= 0 && i < qsizetype(m_lines.size()) ? m_lines[std::size_t(i)] : QStringView();
+    return i >= 0 && i < std::ptrdiff_t(m_lines.size()) ? m_lines[index(i)] : std::u16string_view();
 }
 
-bool ProjectText::hasLine(qsizetype i) const
+bool ProjectText::hasLine(std::ptrdiff_t i) const
 {
-    return i >= 0 && i < qsizetype(m_lines.size());
+    return i >= 0 && i < std::ptrdiff_t(m_lines.size());
 }
 
-QStringView ProjectText::store(const QString &line)
+std::u16string_view ProjectText::store(std::u16string line)
 {
     // Replaced lines are kept until the text is set again; should they come to outweigh the
-    // text itself, the whole is laid out afresh so that memory stays bounded.
-    if (m_storedChars > 2 * m_source.size() + 4096)
-        setText(text());
+    // text itself, the lines are laid out afresh so that memory stays bounded. `line` is
+    // already a copy of its own, so it survives that.
+    if (m_storedChars > 2 * m_sourceChars + 4096)
+        adoptLines(m_lines);
     m_storedChars += line.size();
-    m_stored.push_back(line);
-    return m_stored.back();
+    m_buffers.push_back(std::move(line));
+    return m_buffers.back();
 }
 
-void ProjectText::replaceLine(qsizetype i, const QString &text)
+void ProjectText::replaceLine(std::ptrdiff_t i, std::u16string_view text)
 {
-    if (i >= 0 && i < qsizetype(m_lines.size())) {
-        const QStringView stored = store(text);
-        m_lines[std::size_t(i)] = stored;
+    if (i >= 0 && i < std::ptrdiff_t(m_lines.size())) {
+        const std::u16string_view stored = store(std::u16string(text));
+        m_lines[index(i)] = stored;
     }
 }
 
-void ProjectText::deleteLine(qsizetype i)
+void ProjectText::deleteLine(std::ptrdiff_t i)
 {
     deleteLines(i, 1);
 }
 
-void ProjectText::deleteLines(qsizetype i, qsizetype count)
+void ProjectText::deleteLines(std::ptrdiff_t i, std::ptrdiff_t count)
 {
-    const qsizetype size = qsizetype(m_lines.size());
+    const auto size = std::ptrdiff_t(m_lines.size());
     if (i < 0 || count <= 0 || i >= size)
         return;
-    const qsizetype last = size - 1;
-    if (i + count > last) {
+    const std::ptrdiff_t last = size - 1;
+    if (count > last - i) {
         // The run reaches the last line, which has no break of its own to lose.
-        m_lines[std::size_t(last)] = QStringView();
+        m_lines[index(last)] = std::u16string_view();
         count = last - i;
     }
     m_lines.erase(m_lines.begin() + i, m_lines.begin() + i + count);
 }
 
-void ProjectText::insertLine(qsizetype i, const QString &text)
+void ProjectText::insertLine(std::ptrdiff_t i, std::u16string_view text)
 {
-    if (i >= 0 && i <= qsizetype(m_lines.size())) {
-        const QStringView stored = store(text);
+    if (i >= 0 && i <= std::ptrdiff_t(m_lines.size())) {
+        const std::u16string_view stored = store(std::u16string(text));
         m_lines.insert(m_lines.begin() + i, stored);
     }
 }
 
 bool ProjectText::operator==(const ProjectText &other) const
 {
-    return m_lines.size() == other.m_lines.size()
-            && std::equal(m_lines.begin(), m_lines.end(), other.m_lines.begin());
+    return std::equal(m_lines.begin(), m_lines.end(), other.m_lines.begin(), other.m_lines.end());
 }

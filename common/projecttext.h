@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QString>
-
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The editor's text seen as lines, indexed from 0. Lines are separated by line breaks; a text
@@ -12,49 +14,57 @@ class ProjectText
 {
 public:
     ProjectText() = default; // the empty text
-    // Splits at CR LF, lone LF and lone CR alike. A QString is shared rather than copied.
-    explicit ProjectText(QStringView text);
-    explicit ProjectText(const QString &text);
+    // Splits at CR LF, lone LF and lone CR alike (linebreaks.h). The string is kept, not copied.
+    explicit ProjectText(std::u16string text);
+
+    // A copy holds the same lines in one buffer of its own; a move keeps the buffers.
+    ProjectText(const ProjectText &other);
+    ProjectText &operator=(const ProjectText &other);
+    ProjectText(ProjectText &&) noexcept = default;
+    ProjectText &operator=(ProjectText &&) noexcept = default;
+    ~ProjectText() = default;
 
     // The whole text, lines joined with CR LF.
-    QString text() const;
-    void setText(QStringView text);
-    void setText(const QString &text);
+    std::u16string text() const;
+    void setText(std::u16string text);
 
     // Number of lines, not counting an empty last line (so the empty text has 0).
-    qsizetype lineCount() const;
+    std::ptrdiff_t lineCount() const;
     // The line without its break; empty for an index past the last line.
-    QString line(qsizetype i) const;
+    std::u16string line(std::ptrdiff_t i) const;
     // The same as a view, valid until the text is next changed.
-    QStringView lineView(qsizetype i) const;
+    std::u16string_view lineView(std::ptrdiff_t i) const;
     // Whether line i exists: one of the counted lines, or the empty last line after a final
     // line break, which replaceLine can still fill.
-    bool hasLine(qsizetype i) const;
+    bool hasLine(std::ptrdiff_t i) const;
     // Replaces the characters of line i; nothing past the last line. The empty last line of a
-    // text that ends with a line break can be replaced.
-    void replaceLine(qsizetype i, const QString &text);
+    // text that ends with a line break can be replaced. `text` may be a view into this text.
+    void replaceLine(std::ptrdiff_t i, std::u16string_view text);
     // Removes line i with the break that ends it; of the last line only the characters go.
     // Nothing past the last line.
-    void deleteLine(qsizetype i);
+    void deleteLine(std::ptrdiff_t i);
     // Removes `count` lines from i on, each as deleteLine would, in one step.
-    void deleteLines(qsizetype i, qsizetype count);
+    void deleteLines(std::ptrdiff_t i, std::ptrdiff_t count);
     // Makes `text` line i, moving line i and those after it down; appends at the end when i is
-    // the number of lines held (the empty last line included).
-    void insertLine(qsizetype i, const QString &text);
+    // the number of lines held (the empty last line included). `text` may be a view into this
+    // text.
+    void insertLine(std::ptrdiff_t i, std::u16string_view text);
 
     // Equal when the lines are, however each text came by them.
     bool operator==(const ProjectText &other) const;
 
 private:
-    void adopt(QString source);
-    QStringView store(const QString &line);
+    void adopt(std::u16string source);
+    void adoptLines(const std::vector<std::u16string_view> &lines);
+    std::u16string_view store(std::u16string line);
 
-    // The lines are views: into the text as it was given, which is never changed, or into a
-    // line stored by replaceLine or insertLine. A project of many thousand lines then costs one
-    // allocation instead of one per line. Never empty: the last view is the text after the last
-    // break.
-    QString m_source;
-    std::vector<QString> m_stored; // never changed once stored, so views into them stay valid
-    qsizetype m_storedChars = 0;
-    std::vector<QStringView> m_lines = std::vector<QStringView>(1);
+    // The lines are views into the buffers held here: the text as it was given, which is never
+    // changed, and the lines stored by replaceLine or insertLine. A project of many thousand
+    // lines then costs one allocation instead of one per line. A deque never moves what it
+    // holds, so the views stay valid as it grows and when the whole is moved. Never empty: the
+    // last view is the text after the last break.
+    std::deque<std::u16string> m_buffers; // the first is the text as given
+    std::size_t m_sourceChars = 0;
+    std::size_t m_storedChars = 0;
+    std::vector<std::u16string_view> m_lines = std::vector<std::u16string_view>(1);
 };

@@ -6,13 +6,14 @@
 #include "arguments.h"
 #include "projectfile.h"
 
-#include <QDir>
-#include <QTemporaryDir>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-using namespace Qt::StringLiterals;
+#include <unistd.h>
 
 namespace {
 
@@ -24,11 +25,15 @@ void check(bool condition)
 
 // An empty working folder that stays empty while parsing, so that any file the parser created
 // under a relative name would show.
-const QTemporaryDir &workingFolder()
+const std::filesystem::path &workingFolder()
 {
-    static const QTemporaryDir folder;
-    static const bool entered = QDir::setCurrent(folder.path());
-    check(folder.isValid() && entered);
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path path = std::filesystem::temp_directory_path()
+                / ("kelvane-cliargs-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        std::filesystem::current_path(path);
+        return path;
+    }();
     return folder;
 }
 
@@ -42,29 +47,31 @@ bool sameOutcome(const Arguments &a, const Arguments &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QTemporaryDir &folder = workingFolder();
-    QStringList args{ programName.toString() };
-    const QByteArray bytes =
-            QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const QByteArray &arg : bytes.split('\0'))
-        args.append(QString::fromUtf8(arg));
+    const std::filesystem::path &folder = workingFolder();
+    std::vector<std::string> args{ std::string(programName) };
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    for (std::size_t start = 0; start <= bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+        args.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
 
     const Arguments parsed = parseArguments(args);
     switch (parsed.action) {
     case Arguments::Action::Sort:
-        check(parsed.text.isEmpty() && !parsed.files.isEmpty());
+        check(parsed.text.empty() && !parsed.files.empty());
         check(parsed.mode != Mode::InPlace || !parsed.diff);
         check(!parsed.diff || parsed.mode == Mode::Check || parsed.mode == Mode::Diff);
-        check(parsed.codePage.isEmpty() || isKnownCodePage(parsed.codePage));
+        check(parsed.codePage.empty() || isKnownCodePage(parsed.codePage));
         break;
     case Arguments::Action::Show:
-        check(parsed.text.endsWith(u'\n'));
+        check(parsed.text.ends_with('\n'));
         break;
     case Arguments::Action::Fail:
-        check(parsed.text.startsWith(u"kelvane-sort: error: "_s) && parsed.text.endsWith(u'\n'));
+        check(parsed.text.starts_with("kelvane-sort: error: ") && parsed.text.ends_with('\n'));
         break;
     }
     check(sameOutcome(parseArguments(args), parsed));
-    check(QDir(folder.path()).isEmpty());
+    check(std::filesystem::is_empty(folder));
     return 0;
 }

@@ -8,17 +8,15 @@
 #include "error.h"
 #include "projectfile.h"
 
-#include <QStringDecoder>
-
 #include <cstdint>
 #include <cstdlib>
-
-using namespace Qt::StringLiterals;
+#include <string>
+#include <string_view>
 
 namespace {
 
-const QString noMapping =
-        u"No mapping for the Unicode character exists in the target multi-byte code page"_s;
+const std::string noMapping =
+        "No mapping for the Unicode character exists in the target multi-byte code page";
 
 void check(bool condition)
 {
@@ -28,17 +26,17 @@ void check(bool condition)
 
 // Strict UTF-8 after the Unicode standard's table of well-formed sequences, written apart from
 // the decoder it judges: no overlong forms, no surrogates, nothing above U+10FFFF, nothing cut.
-bool isValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(std::string_view bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
         const unsigned char lead = p[i];
         if (lead < 0x80) {
             ++i;
             continue;
         }
-        qsizetype length = 0;
+        std::size_t length = 0;
         unsigned char low = 0x80, high = 0xBF; // the range of the second byte
         if (lead >= 0xC2 && lead <= 0xDF) {
             length = 2;
@@ -59,7 +57,7 @@ bool isValidUtf8(QByteArrayView bytes)
         }
         if (n - i < length || p[i + 1] < low || p[i + 1] > high)
             return false;
-        for (qsizetype k = 2; k < length; ++k) {
+        for (std::size_t k = 2; k < length; ++k) {
             if (p[i + k] < 0x80 || p[i + k] > 0xBF)
                 return false;
         }
@@ -68,13 +66,29 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-bool hasLoneBreak(QStringView text)
+// Whether the body holds a CR or LF that is not part of a CR LF pair, read as the encoding's
+// code units: bytes, or byte pairs in UTF-16. The ASCII-based encodings used here never hold
+// these bytes inside a longer character, so no decoding is needed.
+bool hasLoneBreak(std::string_view body, TextEncoding encoding)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n')
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    const std::size_t width = utf16 ? 2 : 1;
+    const auto unit = [&](std::size_t i) -> unsigned {
+        const auto byte = [&](std::size_t k) {
+            return unsigned(static_cast<unsigned char>(body[k]));
+        };
+        if (!utf16)
+            return byte(i);
+        return encoding == TextEncoding::Utf16LE ? byte(i) | byte(i + 1) << 8
+                                                 : byte(i) << 8 | byte(i + 1);
+    };
+    const std::size_t count = body.size() / width;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned c = unit(i * width);
+        if (c == '\n')
             return true;
-        if (text[i] == u'\r') {
-            if (i + 1 == text.size() || text[i + 1] != u'\n')
+        if (c == '\r') {
+            if (i + 1 == count || unit((i + 1) * width) != '\n')
                 return true;
             ++i;
         }
@@ -82,29 +96,11 @@ bool hasLoneBreak(QStringView text)
     return false;
 }
 
-// The body decoded leniently and without touching its line breaks.
-QString rawText(QByteArrayView body, TextEncoding encoding, const QString &codePage)
-{
-    constexpr auto flags =
-            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-    switch (encoding) {
-    case TextEncoding::Utf8:
-        return QStringDecoder(QStringConverter::Utf8, flags).decode(body);
-    case TextEncoding::Utf16LE:
-        return QStringDecoder(QStringConverter::Utf16LE, flags).decode(body);
-    case TextEncoding::Utf16BE:
-        return QStringDecoder(QStringConverter::Utf16BE, flags).decode(body);
-    case TextEncoding::Ansi:
-        break;
-    }
-    return QStringDecoder(codePage.toLatin1().constData(), flags).decode(body);
-}
-
-void loadAndSave(const QByteArray &bytes, TextEncoding encoding, const QString &codePage,
+void loadAndSave(const std::string &bytes, TextEncoding encoding, const std::string &codePage,
                  bool byteExact)
 {
-    const QByteArrayView body = QByteArrayView(bytes).sliced(byteOrderMark(encoding).size());
-    QString text;
+    const std::string_view body = std::string_view(bytes).substr(byteOrderMark(encoding).size());
+    std::u16string text;
     try {
         text = decodeProjectText(bytes, encoding, codePage);
     } catch (const Error &e) {
@@ -115,10 +111,10 @@ void loadAndSave(const QByteArray &bytes, TextEncoding encoding, const QString &
     }
     check(encoding != TextEncoding::Utf8 || isValidUtf8(body));
 
-    const QByteArray saved = encodeProjectText(text, encoding, codePage);
+    const std::string saved = encodeProjectText(text, encoding, codePage);
     check(detectEncoding(saved) == encoding);
     check(decodeProjectText(saved, encoding, codePage) == text);
-    if (byteExact && !hasLoneBreak(rawText(body, encoding, codePage)))
+    if (byteExact && !hasLoneBreak(body, encoding))
         check(saved == bytes);
 }
 
@@ -126,13 +122,13 @@ void loadAndSave(const QByteArray &bytes, TextEncoding encoding, const QString &
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
     const TextEncoding encoding = detectEncoding(bytes);
-    loadAndSave(bytes, encoding, u"windows-1251"_s, true);
+    loadAndSave(bytes, encoding, "windows-1251", true);
     // A multi-byte code page as well, whose decoder and encoder are the likeliest to disagree.
     // Its text must survive, but not always its bytes: Shift_JIS gives some characters two
     // codes (NEC's rows and IBM's), and a save writes one of them.
     if (encoding == TextEncoding::Ansi)
-        loadAndSave(bytes, encoding, u"Shift_JIS"_s, false);
+        loadAndSave(bytes, encoding, "Shift_JIS", false);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "literal_sorter.h"
 #include "pascalsyntax.h"
 #include "sorter.h"
+#include "utf.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,10 +29,9 @@ void check(bool condition)
         std::abort();
 }
 
-std::u16string_view lineOf(const ProjectText &text, qsizetype i)
+std::u16string_view lineOf(const ProjectText &text, std::ptrdiff_t i)
 {
-    const QStringView line = text.lineView(i);
-    return { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) };
+    return text.lineView(i);
 }
 
 // A unit line's content without its padding and separators: blanks, commas and semicolons go.
@@ -53,16 +53,16 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
     if (!report.fixedLines.empty() || !report.directiveFound || report.summaryInserted
         || report.summaryAt != report.last + 1)
         return false;
-    for (qsizetype i = report.summaryAt + 1;
+    for (std::ptrdiff_t i = report.summaryAt + 1;
          lineOf(before, i).find(u"$R") == std::u16string_view::npos; ++i) {
         if (!pascal::isBlankLine(lineOf(before, i)))
             return false;
     }
-    for (qsizetype i = 0; i < report.first; ++i) {
+    for (std::ptrdiff_t i = 0; i < report.first; ++i) {
         if (lineOf(before, i).find(u" in ") != std::u16string_view::npos)
             return false; // the literal rewrite would take this line for the block's start
     }
-    for (qsizetype k = report.first; k <= report.last; ++k) {
+    for (std::ptrdiff_t k = report.first; k <= report.last; ++k) {
         const std::u16string_view line = lineOf(before, k);
         const std::size_t marker = line.find(u" in ");
         const std::size_t apostrophe = line.find(u'\'');
@@ -78,7 +78,8 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::u16string input =
+            utf::fromUtf8(std::string_view(reinterpret_cast<const char *>(data), size));
     const ProjectText before(input);
     ProjectText text = before;
     const SortReport report = SortUsesBlock(text);
@@ -87,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(text == before && !report.changed);
         return 0;
     }
-    const qsizetype first = report.first, last = report.last;
-    for (qsizetype i = 0; i < first; ++i)
+    const std::ptrdiff_t first = report.first, last = report.last;
+    for (std::ptrdiff_t i = 0; i < first; ++i)
         check(text.lineView(i) == before.lineView(i));
 
     // Inside the block: fixed lines in place, unit lines the same contents in key order per run.
     std::vector<bool> fixed(std::size_t(last - first + 1));
-    for (const qsizetype i : report.fixedLines) {
+    for (const std::ptrdiff_t i : report.fixedLines) {
         check(i > first && i < last && text.lineView(i) == before.lineView(i));
         fixed[std::size_t(i - first)] = true;
     }
     std::vector<std::u16string> contentBefore, contentAfter;
     std::u16string_view previousKey;
-    for (qsizetype i = first; i <= last; ++i) {
+    for (std::ptrdiff_t i = first; i <= last; ++i) {
         if (fixed[std::size_t(i - first)]) {
             previousKey = {};
             continue;
@@ -123,15 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Between the block and the summary nothing changes; below it only blank lines go, and only
     // when a directive follows.
-    const qsizetype summaryAt = report.summaryAt;
-    const qsizetype end = summaryAt < 0 ? before.lineCount() : summaryAt;
-    for (qsizetype i = last + 1; i < end; ++i)
+    const std::ptrdiff_t summaryAt = report.summaryAt;
+    const std::ptrdiff_t end = summaryAt < 0 ? before.lineCount() : summaryAt;
+    for (std::ptrdiff_t i = last + 1; i < end; ++i)
         check(text.lineView(i) == before.lineView(i));
     if (summaryAt >= 0) {
         check(isSummaryLine(lineOf(text, summaryAt)));
-        qsizetype from = summaryAt + (report.summaryInserted ? 0 : 1);
-        qsizetype to = summaryAt + 1;
-        qsizetype removed = 0;
+        std::ptrdiff_t from = summaryAt + (report.summaryInserted ? 0 : 1);
+        std::ptrdiff_t to = summaryAt + 1;
+        std::ptrdiff_t removed = 0;
         for (; from < before.lineCount(); ++from) {
             if (to < text.lineCount() && text.lineView(to) == before.lineView(from)) {
                 ++to;

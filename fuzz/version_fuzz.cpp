@@ -8,17 +8,16 @@
 // version resource never holds such numbers, so the label treats them like any other unreadable
 // piece instead of showing a number nobody wrote.
 
+#include "utf.h"
 #include "versioninfo.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <regex>
 #include <string>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -28,9 +27,12 @@ void check(bool condition)
         std::abort();
 }
 
-int referenceNumber(QStringView piece)
+int referenceNumber(std::u16string_view piece)
 {
-    const std::string text = piece.toLatin1().toStdString(); // no digit lies outside Latin-1
+    // No digit, sign or prefix lies outside ASCII: anything else may stand as '?'.
+    std::string text;
+    for (const char16_t c : piece)
+        text += c < 0x80 ? char(c) : '?';
     std::size_t i = text.find_first_not_of(" \t");
     if (i == std::string::npos)
         return 0;
@@ -64,14 +66,20 @@ int referenceNumber(QStringView piece)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QRegularExpression shape(u"\\A-?[0-9]+\\.-?[0-9]+\\.-?[0-9]{3,}-?[0-9]{5,}\\z"_s);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString label = FormatVersionText(text);
-    check(shape.match(label).hasMatch());
+    static const std::regex shape(R"(-?[0-9]+\.-?[0-9]+\.-?[0-9]{3,}-?[0-9]{5,})");
+    const std::u16string text =
+            utf::fromUtf8(std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::string label = utf::toUtf8(FormatVersionText(text));
+    check(std::regex_match(label, shape));
 
     // The pieces between dots, and the whole text, as the reader meets them.
     check(readVersionNumber(text) == referenceNumber(text));
-    for (const QStringView piece : QStringView(text).tokenize(u'.'))
+    const std::u16string_view all(text);
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t dot = std::min(all.find(u'.', start), all.size());
+        const std::u16string_view piece = all.substr(start, dot - start);
         check(readVersionNumber(piece) == referenceNumber(piece));
+        start = dot + 1;
+    }
     return 0;
 }

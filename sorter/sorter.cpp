@@ -13,7 +13,7 @@
 namespace {
 
 using pascal::OpenComment;
-using Index = qsizetype;
+using Index = std::ptrdiff_t;
 constexpr std::size_t npos = std::u16string_view::npos;
 constexpr std::u16string_view marker = u" in ";
 constexpr std::u16string_view summaryHead = u"{ Total: ";
@@ -21,8 +21,7 @@ constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
 
 std::u16string_view lineOf(const ProjectText &text, Index i)
 {
-    const QStringView line = text.lineView(i);
-    return { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) };
+    return text.lineView(i);
 }
 
 std::size_t trailingBlanks(std::u16string_view text)
@@ -238,7 +237,7 @@ Index textLength(const ProjectText &text)
     Index length = 0;
     Index lines = 0;
     for (Index i = 0; text.hasLine(i); ++i, ++lines)
-        length += text.lineView(i).size();
+        length += Index(text.lineView(i).size());
     return length + lineBreakLength * std::max<Index>(0, lines - 1);
 }
 
@@ -249,9 +248,9 @@ Index summaryGrowth(const ProjectText &text, const Summary &summary, Index endLi
     if (!summary.written)
         return 0;
     Index growth = Index(line.size());
-    growth += summary.inserted ? lineBreakLength : -text.lineView(endLine + 1).size();
+    growth += summary.inserted ? lineBreakLength : -Index(text.lineView(endLine + 1).size());
     for (const Index blank : summary.blankLines)
-        growth -= text.lineView(blank).size() + lineBreakLength;
+        growth -= Index(text.lineView(blank).size()) + lineBreakLength;
     return growth;
 }
 
@@ -270,11 +269,9 @@ std::u16string_view unitFileKey(std::u16string_view line)
                                 : std::u16string_view();
 }
 
-QString UnitFileKey(const QString &line)
+std::u16string UnitFileKey(std::u16string_view line)
 {
-    const std::u16string_view key = unitFileKey(
-            { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) });
-    return QString::fromUtf16(key.data(), qsizetype(key.size()));
+    return std::u16string(unitFileKey(line));
 }
 
 void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width)
@@ -291,13 +288,11 @@ void appendAligned(std::u16string &out, std::u16string_view line, std::size_t wi
     out.append(rest);
 }
 
-QString AlignUnitLine(const QString &line, qsizetype width)
+std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width)
 {
     std::u16string result;
-    appendAligned(result,
-                  { reinterpret_cast<const char16_t *>(line.utf16()), std::size_t(line.size()) },
-                  std::size_t(std::max<qsizetype>(0, width)));
-    return QString::fromUtf16(result.data(), qsizetype(result.size()));
+    appendAligned(result, line, std::size_t(std::max<std::ptrdiff_t>(0, width)));
+    return result;
 }
 
 bool unitKeyLess(std::u16string_view a, std::u16string_view b)
@@ -415,20 +410,18 @@ SortReport SortUsesBlock(ProjectText &text)
     // Only now is the text changed: the units' views point into it.
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (differs[k]) {
-            text.replaceLine(block.units[k].line,
-                             QString::fromUtf16(laid[k].data(), qsizetype(laid[k].size())));
+            text.replaceLine(block.units[k].line, laid[k]);
         }
     }
 
     if (!summary.written)
         return report;
     const Index at = report.summaryAt = clause->endLine + 1;
-    const QString summaryQ = QString::fromUtf16(summaryText.data(), qsizetype(summaryText.size()));
     if (summary.inserted) {
-        text.insertLine(at, summaryQ);
+        text.insertLine(at, summaryText);
         report.summaryInserted = report.changed = true;
     } else if (lineOf(text, at) != summaryText) {
-        text.replaceLine(at, summaryQ);
+        text.replaceLine(at, summaryText);
         report.changed = true;
     }
     // The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.

@@ -2,8 +2,7 @@
 
 #include "projecttext.h"
 
-#include <QString>
-
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +17,17 @@ struct SortReport
         TooLarge, // the result would pass MemoCapacity: the text is left alone
     };
     Outcome outcome = Outcome::NoClause;
-    qsizetype first = -1; // the block's first and last unit line; no line of it moves
-    qsizetype last = -1;
+    std::ptrdiff_t first = -1; // the block's first and last unit line; no line of it moves
+    std::ptrdiff_t last = -1;
     int customerModules = 0;
     int baseModules = 0;
-    qsizetype summaryAt = -1; // the summary's line after the rewrite; -1 when none was written
+    std::ptrdiff_t summaryAt = -1; // the summary's line after the rewrite; -1 when none was written
     bool summaryInserted = false; // the summary went above the line after the clause
     bool directiveFound = false; // a line holding "$R" follows the summary
-    qsizetype removedLines = 0; // blank lines removed between summary and directive
+    std::ptrdiff_t removedLines = 0; // blank lines removed between summary and directive
     bool changed = false; // the text differs from what it was
     // The lines from `first` to `last` that are not unit lines, kept as they were, in order.
-    std::vector<qsizetype> fixedLines;
+    std::vector<std::ptrdiff_t> fixedLines;
 };
 
 // Sorts the project units of a uses clause by source path, aligns " in " on one column,
@@ -56,12 +55,12 @@ SortReport SortUsesBlock(ProjectText &text);
 
 // The text between the first apostrophe and the first ".pas" of `line` (from the start when
 // there is no apostrophe); empty when ".pas" is missing or does not come after the apostrophe.
-QString UnitFileKey(const QString &line);
+std::u16string UnitFileKey(std::u16string_view line);
 std::u16string_view unitFileKey(std::u16string_view line);
 
 // `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
 // "in " and the part after the marker.
-QString AlignUnitLine(const QString &line, qsizetype width);
+std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width);
 // The same, appended to `out`.
 void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width);
 

@@ -1,7 +1,6 @@
 #include "textcase.h"
 
-#include <QLocale>
-#include <QString>
+#include "platform.h"
 
 namespace {
 
@@ -14,17 +13,15 @@ char16_t foldAscii(char16_t c)
 
 bool upperCaseContains(std::u16string_view text, std::u16string_view upperNeedle)
 {
-    // One pass that folds ASCII letters and stops at the first character beyond ASCII.
+    // One pass that folds ASCII letters and stops at the first character beyond ASCII: only
+    // then does the user's locale have a say.
     const std::size_t size = text.size();
     const std::size_t needle = upperNeedle.size();
     bool found = needle == 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char16_t c = text[i];
-        if (c >= 0x80) {
-            const QString upper =
-                    QLocale::system().toUpper(QString::fromUtf16(text.data(), qsizetype(size)));
-            return upper.contains(QStringView(upperNeedle.data(), qsizetype(needle)));
-        }
+        if (c >= 0x80)
+            return platform::upperCase(text).find(upperNeedle) != std::u16string::npos;
         if (found || i + needle > size)
             continue;
         std::size_t k = 0;

@@ -4,11 +4,13 @@
 #include "errorhandler.h"
 #include "main.h"
 #include "onscreen.h"
+#include "platformtexts.h"
 #include "projecttext.h"
 #include "propstorage.h"
 #include "qtprinters.h"
+#include "qttestfiles.h"
 #include "sorter.h"
-#include "testfiles.h"
+#include "textconvert.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -131,7 +133,7 @@ protected:
         QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return name;
     }
-    QStringList history() const { return window->fileHistory().entries(); }
+    QStringList history() const { return toQStringList(window->fileHistory().entries()); }
 
     QTemporaryDir dir;
     QString settingsFile = dir.filePath(u"settings.ini"_s);
@@ -317,7 +319,7 @@ TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
-    ProjectText expected(window->projectText());
+    ProjectText expected(toU16(window->projectText()));
     const SortReport report = SortUsesBlock(expected);
     click(window->btSort);
 
@@ -325,7 +327,7 @@ TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
     EXPECT_EQ(window->highlightedLines(), report.fixedLines);
     QStringList lines;
     const QStringList text = window->projectText().split(u"\r\n"_s);
-    for (const qsizetype line : window->highlightedLines())
+    for (const std::ptrdiff_t line : window->highlightedLines())
         lines.append(text.value(line));
     EXPECT_EQ(lines.filter(u"$IFDEF DEBUG"_s).size(), 1) << qPrintable(lines.join(u'|'));
     EXPECT_EQ(lines.filter(u"$ENDIF"_s).size(), 1) << qPrintable(lines.join(u'|'));
@@ -454,7 +456,8 @@ TEST_F(MainWindow, FailedOpenShowsTheReasonAndChangesNothing)
     open(dir.path()); // a folder is not a file
     dialogs.answers.push_back(std::nullopt); // the dialog cancelled
     open(QString());
-    const QString noFile = u"Cannot open file \"\". No such file or directory."_s;
+    const QString noFile =
+            u"Cannot open file \"\". %1."_s.arg(QString::fromStdString(platformtexts::noEmptyName));
     EXPECT_EQ(dialogs.errors, QStringList({ noFile, noFile, noFile, noFile }));
     EXPECT_EQ(window->projectText(), loaded);
     EXPECT_EQ(window->state(), CommandState::Loaded);
@@ -712,7 +715,7 @@ public:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::User)
-            throw Error(u"Something failed"_s);
+            throw Error("Something failed");
         return QObject::event(event);
     }
 };

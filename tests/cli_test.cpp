@@ -1,85 +1,98 @@
 #include "cli.h"
-#include "qtprinters.h"
+#include "platformtexts.h"
 #include "testfiles.h"
-
-#include <QBuffer>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
-QString dataPath(const QString &name)
+std::string cliData(const std::string &name)
 {
-    return QStringLiteral(KELVANE_TEST_DATA "/cli/") + name;
+    return dataPath("cli/" + name);
 }
 
 struct Result
 {
     ExitCode code;
-    QByteArray out;
-    QString err;
+    std::string out;
+    std::string err;
 };
 
-Result sortCli(QStringList args, const QByteArray &input = QByteArray())
+Result sortCli(std::vector<std::string> args, const std::string &input = {})
 {
-    QBuffer in, out, err;
-    in.setData(input);
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    args.prepend(u"kelvane-sort"_s);
-    const ExitCode code = run(args, out, err, &in);
-    return { code, out.data(), QString::fromUtf8(err.data()) };
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    args.insert(args.begin(), "kelvane-sort");
+    const ExitCode code = run(args, out, err, in);
+    return { code, out.str(), err.str() };
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 // Working copies of fixtures, for the modes that write.
 class CliFiles : public testing::Test
 {
 protected:
-    QString copy(const QString &fixture)
+    std::string copy(const std::string &fixture)
     {
-        const QString name = dir.filePath(fixture);
-        QFile::copy(dataPath(fixture), name);
-        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const std::string name = dir.filePath(fixture);
+        fs::copy_file(toPath(cliData(fixture)), toPath(name));
+        fs::permissions(toPath(name), fs::perms::owner_read | fs::perms::owner_write);
         return name;
     }
     // Sets the file's modification time well into the past, so that a rewrite would show.
-    static QDateTime age(const QString &name)
+    static fs::file_time_type age(const std::string &name)
     {
-        QFile file(name);
-        const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-3).addMSecs(-123);
-        file.open(QIODevice::ReadWrite);
-        file.setFileTime(past, QFileDevice::FileModificationTime);
-        return QFileInfo(name).lastModified();
+        const fs::file_time_type past = fs::last_write_time(toPath(name)) - std::chrono::hours(72)
+                - std::chrono::milliseconds(123);
+        fs::last_write_time(toPath(name), past);
+        return fs::last_write_time(toPath(name));
     }
 
-    QTemporaryDir dir;
+    TemporaryDir dir;
 };
 
 struct Encoded
 {
     const char *encoding;
-    QStringList options;
+    std::vector<std::string> options;
 };
+
+void PrintTo(const Encoded &c, std::ostream *out)
+{
+    *out << c.encoding;
+}
 
 class CliEncodings : public CliFiles, public testing::WithParamInterface<Encoded>
 {
 protected:
-    QString unsorted() const
+    std::string unsorted() const { return std::string("unsorted-") + GetParam().encoding + ".dpr"; }
+    std::string sorted() const { return std::string("sorted-") + GetParam().encoding + ".dpr"; }
+    std::vector<std::string> with(std::vector<std::string> args) const
     {
-        return u"unsorted-%1.dpr"_s.arg(QLatin1StringView(GetParam().encoding));
-    }
-    QString sorted() const
-    {
-        return u"sorted-%1.dpr"_s.arg(QLatin1StringView(GetParam().encoding));
+        args.insert(args.begin(), GetParam().options.begin(), GetParam().options.end());
+        return args;
     }
 };
 
@@ -87,187 +100,223 @@ protected:
 
 TEST_P(CliEncodings, PrintsTheRewriteInTheFilesOwnEncoding)
 {
-    const Result fromFile = sortCli(GetParam().options + QStringList{ dataPath(unsorted()) });
+    const Result fromFile = sortCli(with({ cliData(unsorted()) }));
     EXPECT_EQ(fromFile.code, ExitCode::Ok);
-    EXPECT_EQ(fromFile.out, fileBytes(dataPath(sorted())));
-    EXPECT_EQ(fromFile.err, QString());
+    EXPECT_EQ(fromFile.out, fileBytes(cliData(sorted())));
+    EXPECT_EQ(fromFile.err, "");
 
-    const Result fromStdin = sortCli(GetParam().options, fileBytes(dataPath(unsorted())));
+    const Result fromStdin = sortCli(with({}), fileBytes(cliData(unsorted())));
     EXPECT_EQ(fromStdin.code, ExitCode::Ok);
-    EXPECT_EQ(fromStdin.out, fileBytes(dataPath(sorted())));
+    EXPECT_EQ(fromStdin.out, fileBytes(cliData(sorted())));
 }
 
 TEST_P(CliEncodings, RewritesInPlaceOnlyWhatChanges)
 {
-    const QString name = copy(unsorted());
-    EXPECT_EQ(sortCli(GetParam().options + QStringList{ u"--check"_s, name }).code,
-              ExitCode::WouldChange);
-    EXPECT_EQ(sortCli(GetParam().options + QStringList{ u"-i"_s, name }).code, ExitCode::Ok);
-    EXPECT_EQ(fileBytes(name), fileBytes(dataPath(sorted())));
+    const std::string name = copy(unsorted());
+    EXPECT_EQ(sortCli(with({ "--check", name })).code, ExitCode::WouldChange);
+    EXPECT_EQ(sortCli(with({ "-i", name })).code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(name), fileBytes(cliData(sorted())));
 
-    const QDateTime aged = age(name);
-    EXPECT_EQ(sortCli(GetParam().options + QStringList{ u"--in-place"_s, name }).code,
-              ExitCode::Ok);
-    EXPECT_EQ(QFileInfo(name).lastModified(), aged) << "an unchanged file was written";
-    const Result check = sortCli(GetParam().options + QStringList{ u"--check"_s, name });
+    const fs::file_time_type aged = age(name);
+    EXPECT_EQ(sortCli(with({ "--in-place", name })).code, ExitCode::Ok);
+    EXPECT_EQ(fs::last_write_time(toPath(name)), aged) << "an unchanged file was written";
+    const Result check = sortCli(with({ "--check", name }));
     EXPECT_EQ(check.code, ExitCode::Ok);
-    EXPECT_EQ(check.out, QByteArray());
+    EXPECT_EQ(check.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
         Fixtures, CliEncodings,
         testing::Values(Encoded{ "utf8", {} }, Encoded{ "utf16le", {} }, Encoded{ "utf16be", {} },
-                        Encoded{ "ansi1251", { u"--ansi-codepage"_s, u"windows-1251"_s } }),
+                        Encoded{ "ansi1251", { "--ansi-codepage", "windows-1251" } }),
         [](const testing::TestParamInfo<Encoded> &p) { return std::string(p.param.encoding); });
 
 TEST_F(CliFiles, CheckListsTheFilesThatWouldChangeAndWritesNothing)
 {
-    const QString unsorted = copy(u"unsorted-utf8.dpr"_s);
-    const QString lf = copy(u"unsorted-utf8-lf.dpr"_s);
-    const QString sorted = copy(u"sorted-utf8.dpr"_s);
-    const Result result = sortCli({ u"--check"_s, unsorted, sorted, lf });
+    const std::string unsorted = copy("unsorted-utf8.dpr");
+    const std::string lf = copy("unsorted-utf8-lf.dpr");
+    const std::string sorted = copy("sorted-utf8.dpr");
+    const Result result = sortCli({ "--check", unsorted, sorted, lf });
     EXPECT_EQ(result.code, ExitCode::WouldChange);
-    EXPECT_EQ(result.out,
-              (unsorted + u": would be rewritten\n"_s + lf + u": would be rewritten\n"_s).toUtf8());
-    EXPECT_EQ(fileBytes(unsorted), fileBytes(dataPath(u"unsorted-utf8.dpr"_s)));
-    EXPECT_EQ(fileBytes(lf), fileBytes(dataPath(u"unsorted-utf8-lf.dpr"_s)));
+    EXPECT_EQ(result.out, unsorted + ": would be rewritten\n" + lf + ": would be rewritten\n");
+    EXPECT_EQ(fileBytes(unsorted), fileBytes(cliData("unsorted-utf8.dpr")));
+    EXPECT_EQ(fileBytes(lf), fileBytes(cliData("unsorted-utf8-lf.dpr")));
 }
 
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)
 {
-    const QString lf = copy(u"unsorted-utf8-lf.dpr"_s);
-    EXPECT_EQ(sortCli({ u"-i"_s, lf }).code, ExitCode::Ok);
-    EXPECT_EQ(fileBytes(lf), fileBytes(dataPath(u"sorted-utf8.dpr"_s)));
+    const std::string lf = copy("unsorted-utf8-lf.dpr");
+    EXPECT_EQ(sortCli({ "-i", lf }).code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(lf), fileBytes(cliData("sorted-utf8.dpr")));
 }
 
 TEST_F(CliFiles, ShowsTheDiff)
 {
-    const QString name = dataPath(u"unsorted-utf8.dpr"_s);
-    const QString expected = u"--- %1\n"
-                             "+++ %1\n"
-                             "@@ -2,10 +2,10 @@\n"
-                             " { Учёт заказов склада }\n"
-                             " uses\n"
-                             "   Forms,\n"
-                             "-  Orders in 'Source\\Orders.pas' {OrdersFM},\n"
-                             "+  Settings  in 'Source\\Base\\Settings.pas',\n"
-                             "   Customers in 'Source\\Customers.pas' {Клиенты},\n"
-                             "-  Settings in 'Source\\Base\\Settings.pas';\n"
-                             "-\n"
-                             "+  Orders    in 'Source\\Orders.pas' {OrdersFM};\n"
-                             "+{ Total: 2 customer modules, 1 base modules }\n"
-                             " {$R *.res}\n"
-                             " \n"
-                             " begin\n"_s.arg(name);
-    const Result diff = sortCli({ u"--diff"_s, name });
+    const std::string name = cliData("unsorted-utf8.dpr");
+    const std::string expected = "--- " + name + "\n+++ " + name
+            + "\n"
+              "@@ -2,10 +2,10 @@\n"
+              " { Учёт заказов склада }\n"
+              " uses\n"
+              "   Forms,\n"
+              "-  Orders in 'Source\\Orders.pas' {OrdersFM},\n"
+              "+  Settings  in 'Source\\Base\\Settings.pas',\n"
+              "   Customers in 'Source\\Customers.pas' {Клиенты},\n"
+              "-  Settings in 'Source\\Base\\Settings.pas';\n"
+              "-\n"
+              "+  Orders    in 'Source\\Orders.pas' {OrdersFM};\n"
+              "+{ Total: 2 customer modules, 1 base modules }\n"
+              " {$R *.res}\n"
+              " \n"
+              " begin\n";
+    const Result diff = sortCli({ "--diff", name });
     EXPECT_EQ(diff.code, ExitCode::Ok);
-    EXPECT_EQ(QString::fromUtf8(diff.out), expected);
+    EXPECT_EQ(diff.out, expected);
 
-    const Result checkDiff = sortCli({ u"--check"_s, u"--diff"_s, name });
+    const Result checkDiff = sortCli({ "--check", "--diff", name });
     EXPECT_EQ(checkDiff.code, ExitCode::WouldChange);
-    EXPECT_EQ(QString::fromUtf8(checkDiff.out), name + u": would be rewritten\n"_s + expected);
+    EXPECT_EQ(checkDiff.out, name + ": would be rewritten\n" + expected);
 
-    EXPECT_EQ(sortCli({ u"--diff"_s, dataPath(u"sorted-utf8.dpr"_s) }).out, QByteArray());
+    EXPECT_EQ(sortCli({ "--diff", cliData("sorted-utf8.dpr") }).out, "");
 }
 
 // Lines of the block that are not unit lines stay as they are, so every mode takes such a file;
 // --force is still accepted and changes nothing.
 TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
 {
-    const QString name = copy(u"irregular.dpr"_s);
-    const QByteArray expected = "\xEF\xBB\xBFprogram Tools;\r\nuses\r\n"
-                                "  Main  in 'Main.pas' {MainFM},\r\n  {$IFDEF DEBUG}\r\n"
-                                "  Trace in 'Debug\\Trace.pas',\r\n  {$ENDIF}\r\n"
-                                "  About in 'About.pas';\r\n"
-                                "{ Total: 3 customer modules, 0 base modules }\r\n{$R *.res}\r\n"
-                                "\r\nbegin\r\nend.\r\n";
+    const std::string name = copy("irregular.dpr");
+    const std::string expected = "\xEF\xBB\xBFprogram Tools;\r\nuses\r\n"
+                                 "  Main  in 'Main.pas' {MainFM},\r\n  {$IFDEF DEBUG}\r\n"
+                                 "  Trace in 'Debug\\Trace.pas',\r\n  {$ENDIF}\r\n"
+                                 "  About in 'About.pas';\r\n"
+                                 "{ Total: 3 customer modules, 0 base modules }\r\n{$R *.res}\r\n"
+                                 "\r\nbegin\r\nend.\r\n";
     const Result printed = sortCli({ name });
     EXPECT_EQ(printed.code, ExitCode::Ok);
     EXPECT_EQ(printed.out, expected);
-    EXPECT_EQ(printed.err, QString());
-    EXPECT_EQ(sortCli({ u"--check"_s, name }).code, ExitCode::WouldChange);
-    EXPECT_EQ(sortCli({ u"-i"_s, u"--force"_s, name }).code, ExitCode::Ok);
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::WouldChange);
+    EXPECT_EQ(sortCli({ "-i", "--force", name }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(name), expected);
-    EXPECT_EQ(sortCli({ u"--check"_s, name }).code, ExitCode::Ok);
+    EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::Ok);
 }
 
 TEST_F(CliFiles, LeavesAFileWithoutProjectUnitsAlone)
 {
-    const QString name = copy(u"noblock.dpr"_s);
-    const QByteArray original = fileBytes(name);
-    const QString note =
-            u"kelvane-sort: note: %1: nothing to do: the uses clause names no unit with its path\n"_s
-                    .arg(name);
-    for (const QString &mode : { u"-i"_s, u"--check"_s }) {
+    const std::string name = copy("noblock.dpr");
+    const std::string original = fileBytes(name);
+    const std::string note = "kelvane-sort: note: " + name
+            + ": nothing to do: the uses clause names no unit with its path\n";
+    for (const std::string mode : { "-i", "--check" }) {
         const Result result = sortCli({ mode, name });
-        EXPECT_EQ(result.code, ExitCode::Ok) << mode.toStdString();
+        EXPECT_EQ(result.code, ExitCode::Ok) << mode;
         EXPECT_EQ(result.err, note);
         EXPECT_EQ(fileBytes(name), original) << "not even its line breaks";
     }
     const Result printed = sortCli({ name });
     EXPECT_EQ(printed.code, ExitCode::Ok);
-    EXPECT_EQ(printed.out, QByteArray(original).replace("\n", "\r\n"));
+    EXPECT_EQ(printed.out, replaced(original, "\n", "\r\n"));
     EXPECT_EQ(printed.err, note);
 }
 
 TEST_F(CliFiles, ReportsEachFailingFileAndGoesOn)
 {
-    const QString missing = dir.filePath(u"missing.dpr"_s);
-    const QString good = copy(u"unsorted-utf8.dpr"_s);
+    const std::string missing = dir.filePath("missing.dpr");
+    const std::string good = copy("unsorted-utf8.dpr");
     const Result result = sortCli({ missing, good });
     EXPECT_EQ(result.code, ExitCode::Error);
-    EXPECT_EQ(
-            result.err,
-            u"kelvane-sort: error: %1: Cannot open file \"%2\". No such file or directory\n"_s.arg(
-                    missing, QDir::toNativeSeparators(missing)));
-    EXPECT_EQ(result.out, fileBytes(dataPath(u"sorted-utf8.dpr"_s)));
+    EXPECT_EQ(result.err,
+              "kelvane-sort: error: " + missing + ": Cannot open file \"" + nativeFullPath(missing)
+                      + "\". " + platformtexts::noSuchFile + "\n");
+    EXPECT_EQ(result.out, fileBytes(cliData("sorted-utf8.dpr")));
 
     // Read in a code page that does not define all of its bytes, a file could not be written
     // back as it was: refused rather than corrupted.
-    const QString ansi = copy(u"unsorted-ansi1251.dpr"_s);
-    const Result unwritable = sortCli({ u"--ansi-codepage"_s, u"Shift_JIS"_s, u"-i"_s, ansi });
+    const std::string ansi = copy("unsorted-ansi1251.dpr");
+    const Result unwritable = sortCli({ "--ansi-codepage", "Shift_JIS", "-i", ansi });
     EXPECT_EQ(unwritable.code, ExitCode::Error);
     EXPECT_EQ(unwritable.err,
-              u"kelvane-sort: error: %1: No mapping for the Unicode character "
-              "exists in the target multi-byte code page\n"_s.arg(ansi));
-    EXPECT_EQ(fileBytes(ansi), fileBytes(dataPath(u"unsorted-ansi1251.dpr"_s)));
+              "kelvane-sort: error: " + ansi
+                      + ": No mapping for the Unicode character exists in the target multi-byte "
+                        "code page\n");
+    EXPECT_EQ(fileBytes(ansi), fileBytes(cliData("unsorted-ansi1251.dpr")));
 }
 
-TEST(Cli, RejectsBadArguments)
+struct BadArguments
 {
-    const struct
-    {
-        QStringList args;
-        const char *message;
-    } cases[] = {
-        { { u"--bogus"_s }, "kelvane-sort: error: Unknown option 'bogus'.\n" },
-        { { u"-i"_s, u"--check"_s, u"a.dpr"_s },
-          "kelvane-sort: error: -i cannot be combined with --check or --diff\n" },
-        { { u"--ansi-codepage"_s, u"windows-99999"_s },
-          "kelvane-sort: error: unknown code page \"windows-99999\"\n" },
-        { { u"-i"_s },
-          "kelvane-sort: error: <stdin>: standard input cannot be rewritten in place\n" },
-    };
-    for (const auto &c : cases) {
-        const Result result = sortCli(c.args);
-        EXPECT_EQ(result.code, ExitCode::Error) << c.message;
-        EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message)))
-                << result.err.toStdString();
-        EXPECT_EQ(result.out, QByteArray());
-    }
+    const char *name;
+    std::vector<std::string> args;
+    const char *message; // how the error output starts
+};
+
+void PrintTo(const BadArguments &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliArguments : public testing::TestWithParam<BadArguments>
+{ };
+
+TEST_P(CliArguments, AreRejectedWithTheReason)
+{
+    const Result result = sortCli(GetParam().args);
+    EXPECT_EQ(result.code, ExitCode::Error);
+    EXPECT_TRUE(result.err.starts_with(GetParam().message)) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, CliArguments,
+        testing::Values(
+                BadArguments{ "unknown_long",
+                              { "--bogus" },
+                              "kelvane-sort: error: Unknown option 'bogus'.\n"
+                              "Try 'kelvane-sort --help'.\n" },
+                BadArguments{
+                        "unknown_short", { "-ix" }, "kelvane-sort: error: Unknown option 'x'.\n" },
+                BadArguments{ "missing_value",
+                              { "--ansi-codepage" },
+                              "kelvane-sort: error: Missing value after '--ansi-codepage'.\n" },
+                BadArguments{ "value_for_a_flag",
+                              { "--check=yes" },
+                              "kelvane-sort: error: Unexpected value after '--check'.\n" },
+                BadArguments{
+                        "in_place_and_check",
+                        { "-i", "--check", "a.dpr" },
+                        "kelvane-sort: error: -i cannot be combined with --check or --diff\n" },
+                BadArguments{ "unknown_code_page",
+                              { "--ansi-codepage", "windows-99999" },
+                              "kelvane-sort: error: unknown code page \"windows-99999\"\n" },
+                BadArguments{ "empty_code_page",
+                              { "--ansi-codepage=" },
+                              "kelvane-sort: error: unknown code page \"\"\n" },
+                BadArguments{ "stdin_in_place",
+                              { "-i" },
+                              "kelvane-sort: error: <stdin>: standard input cannot be rewritten "
+                              "in place\n" }),
+        [](const testing::TestParamInfo<BadArguments> &p) { return std::string(p.param.name); });
+
+TEST(Cli, TakesOptionsTogetherAfterValuesAndBeforeADoubleDash)
+{
+    const std::string sorted = fileBytes(cliData("sorted-utf8.dpr"));
+    EXPECT_EQ(sortCli({ "--", "-" }, fileBytes(cliData("unsorted-utf8.dpr"))).out, sorted);
+    EXPECT_EQ(sortCli({ "--ansi-codepage=cp1251", cliData("unsorted-ansi1251.dpr") }).out,
+              fileBytes(cliData("sorted-ansi1251.dpr")));
+    EXPECT_EQ(sortCli({ "-vi" }).out, "kelvane-sort " + platformtexts::version + "\n");
 }
 
 TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
 {
-    const Result help = sortCli({ u"--help"_s });
+    const Result help = sortCli({ "--help" });
     EXPECT_EQ(help.code, ExitCode::Ok);
-    EXPECT_TRUE(help.out.startsWith("Usage: kelvane-sort [options] [FILE...]\n"));
-    for (const char *line : { "  0  Ok", "  1  WouldChange", "  2  Error" })
-        EXPECT_TRUE(help.out.contains(line)) << line;
+    EXPECT_TRUE(help.out.starts_with("Usage: kelvane-sort [options] [FILE...]\n"));
+    for (const char *line :
+         { "  0  Ok", "  1  WouldChange", "  2  Error", "--ansi-codepage <name>" })
+        EXPECT_TRUE(contains(help.out, line)) << line;
 
-    const Result version = sortCli({ u"--version"_s, u"ignored.dpr"_s });
+    const Result version = sortCli({ "--version", "ignored.dpr" });
     EXPECT_EQ(version.code, ExitCode::Ok);
-    EXPECT_EQ(version.out, QByteArray("kelvane-sort " KELVANE_VERSION "\n"));
+    EXPECT_EQ(version.out, "kelvane-sort " + platformtexts::version + "\n");
 }
 
 // ---- The built program -----------------------------------------------------------------------
@@ -277,35 +326,52 @@ namespace {
 struct Finished
 {
     int exitCode;
-    QByteArray out;
+    std::string out;
 };
 
-Finished runProgram(const QStringList &args, const QByteArray &input = QByteArray())
+std::string quoted(const std::string &arg)
 {
-    QProcess process;
-    process.start(QStringLiteral(KELVANE_SORT_PROGRAM), args);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return { process.exitCode(), process.readAllStandardOutput() };
+#ifdef _WIN32
+    return '"' + arg + '"';
+#else
+    return "'" + replaced(arg, "'", "'\\''") + "'";
+#endif
+}
+
+// Runs the built program through the shell, standard input and output in files.
+Finished runProgram(const std::vector<std::string> &args, const std::string &input = {})
+{
+    const TemporaryDir streams;
+    const std::string in = streams.filePath("in"), out = streams.filePath("out");
+    EXPECT_TRUE(writeBytes(in, input));
+    std::string command = quoted(KELVANE_SORT_PROGRAM);
+    for (const std::string &arg : args)
+        command += " " + quoted(arg);
+    command += " < " + quoted(in) + " > " + quoted(out);
+#ifdef _WIN32
+    const int exitCode = std::system(('"' + command + '"').c_str());
+#else
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    const int exitCode = WEXITSTATUS(status);
+#endif
+    return { exitCode, fileBytes(out) };
 }
 
 } // namespace
 
 TEST_F(CliFiles, TheProgramPassesBytesThroughItsStandardStreamsUnchanged)
 {
-    const Finished piped = runProgram({}, fileBytes(dataPath(u"unsorted-utf16le.dpr"_s)));
+    const Finished piped = runProgram({}, fileBytes(cliData("unsorted-utf16le.dpr")));
     EXPECT_EQ(piped.exitCode, 0);
-    EXPECT_EQ(piped.out, fileBytes(dataPath(u"sorted-utf16le.dpr"_s)));
+    EXPECT_EQ(piped.out, fileBytes(cliData("sorted-utf16le.dpr")));
 }
 
 TEST_F(CliFiles, TheProgramsExitCodesServeACheckInCi)
 {
-    const QString name = copy(u"unsorted-utf16be.dpr"_s);
-    EXPECT_EQ(runProgram({ u"--check"_s, name }).exitCode, int(ExitCode::WouldChange));
-    EXPECT_EQ(runProgram({ u"-i"_s, name }).exitCode, int(ExitCode::Ok));
-    EXPECT_EQ(runProgram({ u"--check"_s, name }).exitCode, int(ExitCode::Ok));
-    EXPECT_EQ(runProgram({ dir.filePath(u"missing.dpr"_s), name }).exitCode, int(ExitCode::Error));
+    const std::string name = copy("unsorted-utf16be.dpr");
+    EXPECT_EQ(runProgram({ "--check", name }).exitCode, int(ExitCode::WouldChange));
+    EXPECT_EQ(runProgram({ "-i", name }).exitCode, int(ExitCode::Ok));
+    EXPECT_EQ(runProgram({ "--check", name }).exitCode, int(ExitCode::Ok));
+    EXPECT_EQ(runProgram({ dir.filePath("missing.dpr"), name }).exitCode, int(ExitCode::Error));
 }

@@ -9,48 +9,64 @@
 
 #include "cli.h"
 #include "error.h"
+#include "platformtexts.h"
 #include "projectfile.h"
-#include "qtprinters.h"
 #include "testfiles.h"
-
-#include <QBuffer>
-#include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
 
-#ifdef Q_OS_UNIX
+#ifndef _WIN32
 #include <cerrno>
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_LINUX
+#ifdef __linux__
 #include <sched.h>
 #include <sys/mount.h>
 #endif
 
-using namespace Qt::StringLiterals;
+namespace fs = std::filesystem;
 
 namespace {
 
-QStringList entries(const QString &folder)
+const std::string noMapping =
+        "No mapping for the Unicode character exists in the target multi-byte code page";
+const std::string beyondCapacity = "Text exceeds memo capacity";
+
+using Names = std::vector<std::string>;
+
+// Several texts as one, and back: what a child process reports through its pipe.
+std::string joined(const std::vector<std::string> &parts)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot);
+    std::string all;
+    for (const std::string &part : parts)
+        all += std::to_string(part.size()) + ':' + part;
+    return all;
 }
 
-const QString noMapping =
-        u"No mapping for the Unicode character exists in the target multi-byte code page"_s;
-const QString beyondCapacity = u"Text exceeds memo capacity"_s;
+std::vector<std::string> split(const std::string &all)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t colon = all.find(':', at);
+        if (colon == std::string::npos)
+            break;
+        const std::size_t size = std::stoul(all.substr(at, colon - at));
+        parts.push_back(all.substr(colon + 1, size));
+        at = colon + 1 + size;
+    }
+    return parts;
+}
 
 } // namespace
 
@@ -59,11 +75,16 @@ const QString beyondCapacity = u"Text exceeds memo capacity"_s;
 struct LoadCase
 {
     const char *name;
-    QByteArray bytes;
-    QString result; // the text, or the message when `fails`
-    bool fails;
+    std::string bytes;
+    std::u16string result; // the text, when it loads
+    bool fails; // then the message is noMapping
     TextEncoding encoding; // remembered, whether or not the text loads
 };
+
+void PrintTo(const LoadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class LoadEdgeFile : public testing::TestWithParam<LoadCase>
 { };
@@ -73,64 +94,61 @@ class LoadEdgeFile : public testing::TestWithParam<LoadCase>
 TEST_P(LoadEdgeFile, GivesItsResultAndRemembersTheEncoding)
 {
     const LoadCase c = GetParam();
-    QTemporaryDir dir;
-    const QString name = dir.filePath(u"edge.dpr"_s);
+    TemporaryDir dir;
+    const std::string name = dir.filePath("edge.dpr");
     ASSERT_TRUE(writeBytes(name, c.bytes));
     TextEncoding encoding =
             c.encoding == TextEncoding::Ansi ? TextEncoding::Utf16BE : TextEncoding::Ansi;
-    QString text;
-    const QString message = errorOf([&] { text = loadProjectFile(name, encoding); });
+    std::u16string text;
+    const std::string message = errorOf([&] { text = loadProjectFile(name, encoding); });
     EXPECT_EQ(encoding, c.encoding);
     if (c.fails) {
-        EXPECT_EQ(message, c.result);
+        EXPECT_EQ(message, noMapping);
         return;
     }
-    ASSERT_EQ(message, u"(no error)"_s);
+    ASSERT_EQ(message, "(no error)");
     EXPECT_EQ(text, c.result);
-    const QString saved = dir.filePath(u"saved.dpr"_s);
+    const std::string saved = dir.filePath("saved.dpr");
     saveProjectFile(saved, text, encoding);
     EXPECT_EQ(fileBytes(saved), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
         Files, LoadEdgeFile,
-        testing::Values(LoadCase{ "empty", QByteArray(), QString(), false, TextEncoding::Ansi },
-                        LoadCase{ "utf8_mark_only", "\xEF\xBB\xBF", QString(), false,
-                                  TextEncoding::Utf8 },
-                        LoadCase{ "utf16le_mark_only", "\xFF\xFE", QString(), false,
-                                  TextEncoding::Utf16LE },
-                        LoadCase{ "utf16be_mark_only", "\xFE\xFF", QString(), false,
-                                  TextEncoding::Utf16BE },
-                        LoadCase{ "utf16le_odd",
-                                  QByteArray("\xFF\xFE"
-                                             "a\0b",
-                                             5),
-                                  noMapping, true, TextEncoding::Utf16LE },
-                        LoadCase{ "utf16be_mark_and_one_byte", QByteArray("\xFE\xFF\0", 3),
-                                  noMapping, true, TextEncoding::Utf16BE }),
+        testing::Values(
+                LoadCase{ "empty", "", u"", false, TextEncoding::Ansi },
+                LoadCase{ "utf8_mark_only", "\xEF\xBB\xBF", u"", false, TextEncoding::Utf8 },
+                LoadCase{ "utf16le_mark_only", "\xFF\xFE", u"", false, TextEncoding::Utf16LE },
+                LoadCase{ "utf16be_mark_only", "\xFE\xFF", u"", false, TextEncoding::Utf16BE },
+                LoadCase{ "utf16le_odd",
+                          std::string("\xFF\xFE"
+                                      "a\0b",
+                                      5),
+                          u"", true, TextEncoding::Utf16LE },
+                LoadCase{ "utf16be_mark_and_one_byte", std::string("\xFE\xFF\0", 3), u"", true,
+                          TextEncoding::Utf16BE }),
         [](const testing::TestParamInfo<LoadCase> &p) { return std::string(p.param.name); });
 
 // The text is refused for its size once its mark is known; a file far beyond the capacity is
 // refused the same way without being read whole into memory.
 TEST(LoadHugeFile, IsRefusedAfterItsMarkIsRemembered)
 {
-    QTemporaryDir dir;
+    TemporaryDir dir;
     const struct
     {
         const char *name;
-        qint64 size;
+        std::uintmax_t size;
     } files[] = {
         { "one-character-too-many.dpr", 2 + 2 * (MemoCapacity + 1) },
-        { "a-tebibyte.dpr", qint64(1) << 40 }, // sparse: it takes no room on the disk
+        { "a-tebibyte.dpr", std::uintmax_t(1) << 40 }, // sparse: it takes no room on the disk
     };
     for (const auto &f : files) {
-        const QString name = dir.filePath(QString::fromLatin1(f.name));
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write("\xFF\xFE"), 2);
-        if (!file.resize(f.size))
+        const std::string name = dir.filePath(f.name);
+        ASSERT_TRUE(writeBytes(name, "\xFF\xFE"));
+        std::error_code error;
+        fs::resize_file(toPath(name), f.size, error);
+        if (error)
             GTEST_SKIP() << "this file system holds no sparse file of " << f.size << " bytes";
-        file.close();
         TextEncoding encoding = TextEncoding::Ansi;
         EXPECT_EQ(errorOf([&] { loadProjectFile(name, encoding); }), beyondCapacity) << f.name;
         EXPECT_EQ(encoding, TextEncoding::Utf16LE) << f.name;
@@ -139,13 +157,13 @@ TEST(LoadHugeFile, IsRefusedAfterItsMarkIsRemembered)
 
 // ---- Saving and loading as a user whom the permissions bind -------------------------------------
 
-#ifdef Q_OS_UNIX
+#ifndef _WIN32
 
 namespace {
 
-const QByteArray skipped = QByteArrayLiteral("\0skipped: ");
+const std::string skipped = std::string("\0skipped: ", 10);
 
-QByteArray skip(const char *reason)
+std::string skip(const char *reason)
 {
     return skipped + reason;
 }
@@ -153,7 +171,7 @@ QByteArray skip(const char *reason)
 // Runs `body` in a forked child and returns what it returns, or `skipped` and a reason when the
 // child could not set itself up. The child shares the disk but not the parent's privileges or
 // mounts, and ends without running anything of the parent's.
-QByteArray inChild(const std::function<QByteArray()> &body)
+std::string inChild(const std::function<std::string()> &body)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -161,27 +179,26 @@ QByteArray inChild(const std::function<QByteArray()> &body)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        QByteArray report;
+        std::string report;
         try {
             report = body();
         } catch (const std::exception &e) {
-            report = QByteArray("uncaught: ") + e.what();
+            report = std::string("uncaught: ") + e.what();
         }
-        for (qsizetype done = 0; done < report.size();) {
-            const ssize_t wrote =
-                    write(channel[1], report.constData() + done, std::size_t(report.size() - done));
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t wrote = write(channel[1], report.data() + done, report.size() - done);
             if (wrote <= 0)
                 _exit(2);
-            done += wrote;
+            done += std::size_t(wrote);
         }
         _exit(0);
     }
     close(channel[1]);
-    QByteArray report;
+    std::string report;
     char buffer[4096];
     for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) != 0;) {
         if (got > 0)
-            report.append(buffer, got);
+            report.append(buffer, std::size_t(got));
         else if (errno != EINTR)
             break;
     }
@@ -194,7 +211,7 @@ QByteArray inChild(const std::function<QByteArray()> &body)
 
 // Gives up root for the unprivileged "nobody", so that permission bits bind as they bind a
 // user. Without root they bind already.
-QByteArray becomeUnprivileged()
+std::string becomeUnprivileged()
 {
     if (geteuid() != 0)
         return {};
@@ -207,15 +224,18 @@ QByteArray becomeUnprivileged()
     return {};
 }
 
-bool setMode(const QString &name, QFileDevice::Permissions permissions)
+bool setMode(const std::string &name, fs::perms permissions)
 {
-    return QFile::setPermissions(name, permissions);
+    std::error_code error;
+    fs::permissions(toPath(name), permissions, error);
+    return !error;
 }
 
-constexpr auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
-        | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-constexpr auto everyone =
-        readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read
+        | fs::perms::others_read | fs::perms::owner_exec | fs::perms::group_exec
+        | fs::perms::others_exec;
+constexpr fs::perms everyone =
+        readOnly | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
 class Unprivileged : public testing::Test
 {
@@ -229,11 +249,11 @@ protected:
     void TearDown() override
     {
         setMode(dir.path(), everyone);
-        for (const QString &entry : entries(dir.path()))
+        for (const std::string &entry : entries(dir.path()))
             setMode(dir.filePath(entry), everyone);
     }
 
-    QTemporaryDir dir;
+    TemporaryDir dir;
 };
 
 } // namespace
@@ -241,85 +261,91 @@ protected:
 struct PermissionCase
 {
     const char *name;
-    QFileDevice::Permissions folder;
-    QFileDevice::Permissions file; // {} for a file that does not exist yet
-    const char *reason; // after the full path; %1: the path again
+    fs::perms folder;
+    fs::perms file; // none for a file that does not exist yet
+    bool saves; // else it fails for want of permission
 };
+
+void PrintTo(const PermissionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SaveWithoutPermission : public Unprivileged,
                               public testing::WithParamInterface<PermissionCase>
 { };
 
-TEST_P(SaveWithoutPermission, SaysWhyAndLeavesTheFolderAsItWas)
+// A save either says why it cannot be done, and changes nothing, or it is done; either way no
+// file is left behind.
+TEST_P(SaveWithoutPermission, SavesOrSaysWhyAndLeavesNoOtherFile)
 {
     const PermissionCase c = GetParam();
-    const QString target = dir.filePath(u"target"_s);
-    ASSERT_TRUE(QDir().mkdir(target));
-    const QString name = target + u"/Project.dpr"_s;
-    const QByteArray old = "program Old;\r\n";
-    if (c.file) {
+    const std::string target = dir.filePath("target");
+    ASSERT_TRUE(fs::create_directory(toPath(target)));
+    const std::string name = target + "/Project.dpr";
+    const std::string old = "program Old, and longer than the new one;\r\n";
+    const bool exists = c.file != fs::perms::none;
+    if (exists) {
         ASSERT_TRUE(writeBytes(name, old));
         ASSERT_TRUE(setMode(name, c.file));
     }
     ASSERT_TRUE(setMode(target, c.folder));
-    const QStringList before = entries(target);
+    const Names before = entries(target);
 
-    const QByteArray report = inChild([&]() -> QByteArray {
-        if (const QByteArray failed = becomeUnprivileged(); !failed.isEmpty())
+    const std::string report = inChild([&]() -> std::string {
+        if (const std::string failed = becomeUnprivileged(); !failed.empty())
             return failed;
-        return errorOf([&] { saveProjectFile(name, u"program New;"_s, TextEncoding::Utf8); })
-                .toUtf8();
+        return errorOf([&] { saveProjectFile(name, u"program New;", TextEncoding::Utf8); });
     });
-    if (report.startsWith(skipped))
-        GTEST_SKIP() << report.mid(1).constData();
-    EXPECT_EQ(QString::fromUtf8(report),
-              u"Cannot create file \"%1\". "_s.arg(nativeFullPath(name))
-                      + QString::fromLatin1(c.reason).replace(u"%1"_s, name));
+    if (report.starts_with(skipped))
+        GTEST_SKIP() << report.substr(1);
     EXPECT_EQ(entries(target), before) << "no temporary file, no new file";
-    if (c.file) {
+    if (c.saves) {
+        EXPECT_EQ(report, "(no error)");
+        EXPECT_EQ(fileBytes(name), "\xEF\xBB\xBFprogram New;");
+        EXPECT_EQ(fs::status(toPath(name)).permissions() & fs::perms::mask, c.file);
+        return;
+    }
+    EXPECT_EQ(report,
+              "Cannot create file \"" + nativeFullPath(name) + "\". "
+                      + platformtexts::permissionDenied);
+    if (exists) {
         EXPECT_EQ(fileBytes(name), old);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
         Cases, SaveWithoutPermission,
-        testing::Values(
-                // The file may be written, its folder may not: no room for the temporary copy.
-                PermissionCase{ "folder_without_write_permission", readOnly, everyone,
-                                "Permission denied" },
-                PermissionCase{ "new_file_in_folder_without_write_permission",
-                                readOnly,
-                                {},
-                                "Permission denied" },
-                // Qt refuses before the system is asked; the message still gives the
-                // system's reason.
-                PermissionCase{ "read_only_file", everyone, readOnly, "Permission denied" }),
+        testing::Values(PermissionCase{ "new_file_in_folder_without_write_permission", readOnly,
+                                        fs::perms::none, false },
+                        // The folder would let a new file replace it; the file says no.
+                        PermissionCase{ "read_only_file", everyone, readOnly, false },
+                        // No temporary sibling can be made, so the file is written in place.
+                        PermissionCase{ "writable_file_in_folder_without_write_permission",
+                                        readOnly, everyone, true }),
         [](const testing::TestParamInfo<PermissionCase> &p) { return std::string(p.param.name); });
 
 TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
 {
-    const QString name = dir.filePath(u"secret.dpr"_s);
+    const std::string name = dir.filePath("secret.dpr");
     ASSERT_TRUE(writeBytes(name, "\xEF\xBB\xBFprogram Secret;"));
-    ASSERT_TRUE(setMode(name, QFileDevice::WriteOwner));
+    ASSERT_TRUE(setMode(name, fs::perms::owner_write));
 
-    const QByteArray report = inChild([&]() -> QByteArray {
-        if (const QByteArray failed = becomeUnprivileged(); !failed.isEmpty())
+    const std::string report = inChild([&]() -> std::string {
+        if (const std::string failed = becomeUnprivileged(); !failed.empty())
             return failed;
         TextEncoding encoding = TextEncoding::Utf16BE;
-        const QString message = errorOf([&] { loadProjectFile(name, encoding); });
-        QByteArray out;
-        QDataStream stream(&out, QIODevice::WriteOnly);
-        stream << message << int(encoding);
-        return out;
+        const std::string message = errorOf([&] { loadProjectFile(name, encoding); });
+        return joined({ message, std::to_string(int(encoding)) });
     });
-    if (report.startsWith(skipped))
-        GTEST_SKIP() << report.mid(1).constData();
-    QString message;
-    int encoding = -1;
-    QDataStream stream(report);
-    stream >> message >> encoding;
-    EXPECT_EQ(message, u"Cannot open file \"%1\". Permission denied"_s.arg(nativeFullPath(name)));
-    EXPECT_EQ(TextEncoding(encoding), TextEncoding::Utf16BE);
+    if (report.starts_with(skipped))
+        GTEST_SKIP() << report.substr(1);
+    const std::vector<std::string> parts = split(report);
+    ASSERT_EQ(parts.size(), 2u) << report;
+    EXPECT_EQ(parts[0],
+              "Cannot open file \"" + nativeFullPath(name) + "\". "
+                      + platformtexts::permissionDenied);
+    EXPECT_EQ(TextEncoding(std::stoi(parts[1])), TextEncoding::Utf16BE);
 }
 
 // ---- A save killed halfway ----------------------------------------------------------------------
@@ -328,13 +354,14 @@ TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
 // holds exactly one of the two versions, never a mix or a part.
 TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
 {
-    QTemporaryDir dir;
-    const QString name = dir.filePath(u"Project.dpr"_s);
+    TemporaryDir dir;
+    const std::string name = dir.filePath("Project.dpr");
     // Of different lengths and contents, so that any mix or cut shows.
-    const QByteArray first(6 * 1024 * 1024, 'a');
-    const QByteArray second = QByteArray(5 * 1024 * 1024, 'b') + "end.";
+    const std::string first(6 * 1024 * 1024, 'a');
+    const std::string second = std::string(5 * 1024 * 1024, 'b') + "end.";
     ASSERT_TRUE(writeBytes(name, first));
 
+    std::mt19937 random{ std::random_device()() };
     int insideASave = 0;
     constexpr int kills = 12;
     for (int round = 0; round < kills; ++round) {
@@ -359,7 +386,7 @@ TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
         }
         ASSERT_GT(saver, 0);
         close(progress[1]);
-        usleep(useconds_t(QRandomGenerator::global()->bounded(5'000, 60'000)));
+        usleep(useconds_t(std::uniform_int_distribution<int>(5'000, 60'000)(random)));
         kill(saver, SIGKILL);
         int status = 0;
         waitpid(saver, &status, 0);
@@ -370,46 +397,40 @@ TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
         close(progress[0]);
         insideASave += last == 's' ? 1 : 0;
 
-        const QByteArray bytes = fileBytes(name);
+        const std::string bytes = fileBytes(name);
         EXPECT_TRUE(bytes == first || bytes == second)
                 << "round " << round << ": " << bytes.size() << " bytes of a mix";
-        // Where the system has no unnamed temporary files, a kill leaves the named one behind:
-        // the one trace it may leave.
-        for (const QString &entry : entries(dir.path())) {
-            if (entry == u"Project.dpr"_s)
+        // A kill leaves the temporary file behind, named after the file: the one trace it may
+        // leave.
+        for (const std::string &entry : entries(dir.path())) {
+            if (entry == "Project.dpr")
                 continue;
-            EXPECT_TRUE(entry.startsWith(u"Project.dpr."_s)) << entry.toStdString();
-            QFile::remove(dir.filePath(entry));
+            EXPECT_TRUE(entry.starts_with("Project.dpr.")) << entry;
+            fs::remove(toPath(dir.filePath(entry)));
         }
     }
     EXPECT_GT(insideASave, 0) << "no kill landed inside a save: the test proved nothing";
 }
 
-#endif // Q_OS_UNIX
+#endif // !_WIN32
 
 // ---- A full disk --------------------------------------------------------------------------------
 
-#ifdef Q_OS_LINUX
-
-namespace {
-
-struct DiskReport
-{
-    QString message;
-    QByteArray old;
-    QStringList entries;
-};
-
-} // namespace
+#ifdef __linux__
 
 struct DiskFullCase
 {
     const char *name;
     const char *mountOptions;
-    qsizetype filler; // bytes written beside the project file before the save
-    qsizetype saved; // bytes the save tries to write
-    const char *message; // %1: the full path
+    std::size_t filler; // bytes written beside the project file before the save
+    std::size_t saved; // bytes the save tries to write
+    const char *message; // after "Cannot create file \"<path>\". " when it starts with a blank
 };
+
+void PrintTo(const DiskFullCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SaveOnFullDisk : public testing::TestWithParam<DiskFullCase>
 { };
@@ -417,59 +438,57 @@ class SaveOnFullDisk : public testing::TestWithParam<DiskFullCase>
 TEST_P(SaveOnFullDisk, SaysWhyAndLeavesTheOldFile)
 {
     const DiskFullCase c = GetParam();
-    QTemporaryDir dir;
-    const QString mountPoint = dir.filePath(u"disk"_s);
-    ASSERT_TRUE(QDir().mkdir(mountPoint));
-    const QString name = mountPoint + u"/Project.dpr"_s;
-    const QByteArray old = "program Old;\r\n";
+    TemporaryDir dir;
+    const std::string mountPoint = dir.filePath("disk");
+    ASSERT_TRUE(fs::create_directory(toPath(mountPoint)));
+    const std::string name = mountPoint + "/Project.dpr";
+    const std::string old = "program Old;\r\n";
 
-    const QByteArray report = inChild([&]() -> QByteArray {
+    const std::string report = inChild([&]() -> std::string {
         // A mount namespace of its own, so that the tmpfs is gone with the child.
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)
-            || mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, c.mountOptions)
-                    != 0)
+            || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, c.mountOptions) != 0)
             return skip("cannot mount a small tmpfs here (needs root and mount namespaces)");
         if (!writeBytes(name, old))
-            return QByteArray("cannot write the old file");
-        if (c.filler > 0 && !writeBytes(mountPoint + u"/filler"_s, QByteArray(c.filler, 'f')))
-            return QByteArray("cannot write the filler");
-        DiskReport r;
-        r.message = errorOf([&] { writeProjectFile(name, QByteArray(c.saved, 'n')); });
-        r.old = fileBytes(name);
-        r.entries = entries(mountPoint);
-        QByteArray out;
-        QDataStream stream(&out, QIODevice::WriteOnly);
-        stream << r.message << r.old << r.entries;
-        return out;
+            return "cannot write the old file";
+        if (c.filler > 0 && !writeBytes(mountPoint + "/filler", std::string(c.filler, 'f')))
+            return "cannot write the filler";
+        const std::string message =
+                errorOf([&] { writeProjectFile(name, std::string(c.saved, 'n')); });
+        std::string names;
+        for (const std::string &entry : entries(mountPoint))
+            names += entry + "/";
+        return joined({ message, fileBytes(name), names });
     });
-    if (report.startsWith(skipped))
-        GTEST_SKIP() << report.mid(1).constData();
-    DiskReport r;
-    QDataStream stream(report);
-    stream >> r.message >> r.old >> r.entries;
-    EXPECT_EQ(r.message, QString::fromUtf8(c.message).replace(u"%1"_s, nativeFullPath(name)));
-    EXPECT_EQ(r.old, old);
-    QStringList expected{ u"Project.dpr"_s };
-    if (c.filler > 0)
-        expected.prepend(u"filler"_s);
-    EXPECT_EQ(r.entries, expected) << "no temporary file left";
+    if (report.starts_with(skipped))
+        GTEST_SKIP() << report.substr(1);
+    const std::vector<std::string> parts = split(report);
+    ASSERT_EQ(parts.size(), 3u) << report;
+    const std::string expected = c.message[0] == ' '
+            ? "Cannot create file \"" + nativeFullPath(name) + "\"." + c.message
+            : c.message;
+    EXPECT_EQ(parts[0], expected);
+    EXPECT_EQ(parts[1], old);
+    EXPECT_EQ(parts[2], c.filler > 0 ? "Project.dpr/filler/" : "Project.dpr/")
+            << "no temporary file left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Cases, SaveOnFullDisk,
-        testing::Values(
-                // The new bytes do not fit: the write itself fails.
-                DiskFullCase{ "no_room_for_the_new_bytes", "size=64k", 0, 256 * 1024,
-                              "Stream write error" },
-                // A small save fits the write buffer and fails only when committed.
-                DiskFullCase{ "full_before_the_save", "size=64k", 60 * 1024, 100,
-                              "Stream write error" },
-                // Not even the temporary copy can be created.
-                DiskFullCase{ "no_file_can_be_created", "size=64k,nr_inodes=2", 0, 100,
-                              "Cannot create file \"%1\". No space left on device" }),
-        [](const testing::TestParamInfo<DiskFullCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveOnFullDisk,
+                         testing::Values(
+                                 // The new bytes do not fit: the write itself fails.
+                                 DiskFullCase{ "no_room_for_the_new_bytes", "size=64k", 0,
+                                               256 * 1024, "Stream write error" },
+                                 // Full before the save: even a small one finds no room.
+                                 DiskFullCase{ "full_before_the_save", "size=64k", 60 * 1024, 100,
+                                               "Stream write error" },
+                                 // Not even the temporary copy can be created.
+                                 DiskFullCase{ "no_file_can_be_created", "size=64k,nr_inodes=2", 0,
+                                               100, " No space left on device" }),
+                         [](const testing::TestParamInfo<DiskFullCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
-#endif // Q_OS_LINUX
+#endif // __linux__
 
 // ---- kelvane-sort on a mix of files -------------------------------------------------------------
 
@@ -477,46 +496,42 @@ INSTANTIATE_TEST_SUITE_P(
 // and nothing else appears in the folder.
 TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
 {
-    QTemporaryDir dir;
-    const auto fixture = [](const char *name) {
-        return fileBytes(QStringLiteral(KELVANE_TEST_DATA "/cli/") + QString::fromLatin1(name));
-    };
-    const auto place = [&](const char *name, const QByteArray &bytes) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+    TemporaryDir dir;
+    const auto fixture = [](const char *name) { return fileBytes(dataPath("cli/") + name); };
+    const auto place = [&](const char *name, const std::string &bytes) {
+        const std::string path = dir.filePath(name);
         EXPECT_TRUE(writeBytes(path, bytes));
         return path;
     };
-    const QString good1 = place("good1.dpr", fixture("unsorted-utf8.dpr"));
-    const QByteArray badBytes = "\xEF\xBB\xBFprogram Bad;\r\nuses\r\n  A in 'A.pas' {\xD0},\r\n";
-    const QString bad = place("bad.dpr", badBytes);
-    const QString missing = dir.filePath(u"missing.dpr"_s);
-    const QString noUnits = place("noblock.dpr", fixture("noblock.dpr"));
-    const QString good2 = place("good2.dpr", fixture("unsorted-utf16be.dpr"));
+    const std::string good1 = place("good1.dpr", fixture("unsorted-utf8.dpr"));
+    const std::string badBytes = "\xEF\xBB\xBFprogram Bad;\r\nuses\r\n  A in 'A.pas' {\xD0},\r\n";
+    const std::string bad = place("bad.dpr", badBytes);
+    const std::string missing = dir.filePath("missing.dpr");
+    const std::string noUnits = place("noblock.dpr", fixture("noblock.dpr"));
+    const std::string good2 = place("good2.dpr", fixture("unsorted-utf16be.dpr"));
 
-    QBuffer in, out, err;
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
+    std::istringstream in;
+    std::ostringstream out, err;
     const ExitCode code =
-            run({ u"kelvane-sort"_s, u"-i"_s, good1, bad, missing, noUnits, good2 }, out, err, &in);
+            run({ "kelvane-sort", "-i", good1, bad, missing, noUnits, good2 }, out, err, in);
 
     EXPECT_EQ(code, ExitCode::Error);
     EXPECT_EQ(fileBytes(good1), fixture("sorted-utf8.dpr"));
     EXPECT_EQ(fileBytes(good2), fixture("sorted-utf16be.dpr"));
     EXPECT_EQ(fileBytes(bad), badBytes);
     EXPECT_EQ(fileBytes(noUnits), fixture("noblock.dpr"));
-    EXPECT_EQ(entries(dir.path()),
-              (QStringList{ u"bad.dpr"_s, u"good1.dpr"_s, u"good2.dpr"_s, u"noblock.dpr"_s }));
-    EXPECT_EQ(out.data(), QByteArray());
+    EXPECT_EQ(entries(dir.path()), (Names{ "bad.dpr", "good1.dpr", "good2.dpr", "noblock.dpr" }));
+    EXPECT_EQ(out.str(), "");
 
-    const QString errors = QString::fromUtf8(err.data());
-    const QString prefix = u"kelvane-sort: error: "_s;
-    EXPECT_TRUE(errors.contains(prefix + bad + u": "_s + noMapping + u'\n'))
-            << errors.toStdString();
-    EXPECT_TRUE(errors.contains(prefix + missing
-                                + u": Cannot open file \"%1\". "_s.arg(nativeFullPath(missing))))
-            << errors.toStdString();
-    EXPECT_FALSE(errors.contains(prefix + noUnits)) << errors.toStdString();
-    for (const QString &good : { good1, good2 })
-        EXPECT_FALSE(errors.contains(good)) << errors.toStdString();
+    const std::string errors = err.str();
+    const auto has = [&](const std::string &part) {
+        return errors.find(part) != std::string::npos;
+    };
+    const std::string prefix = "kelvane-sort: error: ";
+    EXPECT_TRUE(has(prefix + bad + ": " + noMapping + '\n')) << errors;
+    EXPECT_TRUE(has(prefix + missing + ": Cannot open file \"" + nativeFullPath(missing) + "\". "))
+            << errors;
+    EXPECT_FALSE(has(prefix + noUnits)) << errors;
+    for (const std::string &good : { good1, good2 })
+        EXPECT_FALSE(has(good)) << errors;
 }

@@ -1,57 +1,88 @@
 #include "literal_sorter.h"
 
-#include <QLocale>
+#include "platform.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
-QString key(const QString &line)
+using Text = std::u16string;
+
+// 1-based position of `needle` in `line`, 0 when absent.
+std::ptrdiff_t pos(const Text &line, std::u16string_view needle)
 {
-    const qsizetype a = line.indexOf(u'\'') + 1;
-    const qsizetype p = line.indexOf(u".pas") + 1;
-    return p - a - 1 > 0 ? line.mid(a, p - a - 1) : QString();
+    const std::size_t found = line.find(needle);
+    return found == Text::npos ? 0 : std::ptrdiff_t(found) + 1;
 }
 
-bool greater(const QString &a, const QString &b)
+bool contains(const Text &line, std::u16string_view needle)
 {
-    return std::lexicographical_compare(b.utf16(), b.utf16() + b.size(), a.utf16(),
-                                        a.utf16() + a.size());
+    return line.find(needle) != Text::npos;
 }
 
-QString align(const QString &line, qsizetype width)
+// `count` characters from the 0-based `from`, as much as there is.
+Text mid(const Text &line, std::ptrdiff_t from, std::ptrdiff_t count = -1)
 {
-    const qsizetype p = line.indexOf(u" in ") + 1;
-    const QString name = p > 1 ? line.left(p - 1) : QString();
-    const QString rest = p == 0 ? line.mid(3) : line.mid(p + 3);
-    return name.leftJustified(width, u' ') + u"in " + rest;
+    if (from >= std::ptrdiff_t(line.size()))
+        return {};
+    return line.substr(std::size_t(from), count < 0 ? Text::npos : std::size_t(count));
+}
+
+Text key(const Text &line)
+{
+    const std::ptrdiff_t a = pos(line, u"'");
+    const std::ptrdiff_t p = pos(line, u".pas");
+    return p - a - 1 > 0 ? mid(line, a, p - a - 1) : Text();
+}
+
+bool greater(const Text &a, const Text &b)
+{
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
+}
+
+Text align(const Text &line, std::ptrdiff_t width)
+{
+    const std::ptrdiff_t p = pos(line, u" in ");
+    Text name = p > 1 ? line.substr(0, std::size_t(p - 1)) : Text();
+    const Text rest = p == 0 ? mid(line, 3) : mid(line, p + 3);
+    if (std::ptrdiff_t(name.size()) < width)
+        name.append(std::size_t(width) - name.size(), u' ');
+    return name + u"in " + rest;
+}
+
+Text number(int n)
+{
+    const std::string digits = std::to_string(n);
+    return Text(digits.begin(), digits.end());
 }
 
 } // namespace
 
 void literalSortUsesBlock(ProjectText &text)
 {
-    qsizetype s = 0, e = 0, w = 0;
+    std::ptrdiff_t s = 0, e = 0, w = 0;
     int c = 0, b = 0;
-    const qsizetype count = text.lineCount();
-    for (qsizetype i = 0; i < count; ++i) {
-        if (s == 0 && text.line(i).contains(u" in "))
+    const std::ptrdiff_t count = text.lineCount();
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (s == 0 && contains(text.line(i), u" in "))
             s = i;
-        if (e == 0 && text.line(i).contains(u" in ") && text.line(i).contains(u';'))
+        if (e == 0 && contains(text.line(i), u" in ") && contains(text.line(i), u";"))
             e = i;
     }
-    for (qsizetype i = s; i <= e; ++i) {
-        QString line = text.line(i);
-        line.chop(1);
+    for (std::ptrdiff_t i = s; i <= e; ++i) {
+        Text line = text.line(i);
+        if (!line.empty())
+            line.pop_back();
         text.replaceLine(i, line);
-        w = std::max(w, line.indexOf(u" in ") + 1);
+        w = std::max(w, pos(line, u" in "));
         text.replaceLine(i, align(text.line(i), w));
     }
     bool exchanged = true;
     while (exchanged) {
         exchanged = false;
-        for (qsizetype i = s; i <= e - 1; ++i) {
-            const QString a = text.line(i), z = text.line(i + 1);
+        for (std::ptrdiff_t i = s; i <= e - 1; ++i) {
+            const Text a = text.line(i), z = text.line(i + 1);
             if (greater(key(a), key(z))) {
                 text.replaceLine(i, z);
                 text.replaceLine(i + 1, a);
@@ -59,16 +90,17 @@ void literalSortUsesBlock(ProjectText &text)
             }
         }
     }
-    for (qsizetype i = s; i <= e; ++i) {
-        QString line = align(text.line(i), w);
-        if (QLocale::system().toUpper(line).contains(u"BASE"))
+    for (std::ptrdiff_t i = s; i <= e; ++i) {
+        const Text line = align(text.line(i), w);
+        if (contains(platform::upperCase(line), u"BASE"))
             ++b;
         else
             ++c;
         text.replaceLine(i, line + (i == e ? u';' : u','));
     }
-    text.replaceLine(
-            e + 1, QStringLiteral("{ Total: %1 customer modules, %2 base modules }").arg(c).arg(b));
-    while (e + 2 < text.lineCount() && !text.line(e + 2).contains(u"$R"))
+    text.replaceLine(e + 1,
+                     u"{ Total: " + number(c) + u" customer modules, " + number(b)
+                             + u" base modules }");
+    while (e + 2 < text.lineCount() && !contains(text.line(e + 2), u"$R"))
         text.deleteLine(e + 2);
 }

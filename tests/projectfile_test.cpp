@@ -1,62 +1,57 @@
 #include "error.h"
+#include "platformtexts.h"
 #include "projectfile.h"
-#include "qtprinters.h"
 #include "testfiles.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
+#include <filesystem>
+#include <ostream>
+
+#ifdef __linux__
 #include <csignal>
 #include <sys/resource.h>
 #endif
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-QByteArray fixture(const char *name)
+std::string fixture(const char *name)
 {
-    QFile file(QStringLiteral(KELVANE_TEST_DATA "/projectfile/") + QString::fromUtf8(name));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::string bytes = fileBytes(dataPath("projectfile/") + name);
+    if (bytes == "(unreadable)")
         ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
+    return bytes;
 }
 
 // The text every fixture holds, as the editor holds it.
-const QString fixtureText = u"program Warehouse;\r\n"
-                            "{ Учёт заказов склада }\r\n"
-                            "uses\r\n"
-                            "  Forms,\r\n"
-                            "  Orders in 'Source\\Orders.pas' {OrdersFM},\r\n"
-                            "  Customers in 'Source\\Customers.pas' {Клиенты},\r\n"
-                            "  Settings in 'Source\\Base\\Settings.pas';\r\n"
-                            "\r\n"
-                            "{$R *.res}\r\n"
-                            "\r\n"
-                            "begin\r\n"
-                            "  Application.Run;\r\n"
-                            "end.\r\n"_s;
+const std::u16string fixtureText = u"program Warehouse;\r\n"
+                                   "{ Учёт заказов склада }\r\n"
+                                   "uses\r\n"
+                                   "  Forms,\r\n"
+                                   "  Orders in 'Source\\Orders.pas' {OrdersFM},\r\n"
+                                   "  Customers in 'Source\\Customers.pas' {Клиенты},\r\n"
+                                   "  Settings in 'Source\\Base\\Settings.pas';\r\n"
+                                   "\r\n"
+                                   "{$R *.res}\r\n"
+                                   "\r\n"
+                                   "begin\r\n"
+                                   "  Application.Run;\r\n"
+                                   "end.\r\n";
 
-const QString noMapping =
-        u"No mapping for the Unicode character exists in the target multi-byte code page"_s;
+const std::string noMapping =
+        "No mapping for the Unicode character exists in the target multi-byte code page";
 
-// The system's reasons, as the platform words them.
-#ifdef Q_OS_WIN
-const QString noSuchFile = u"The system cannot find the file specified"_s;
-const QString noSuchPath = u"The system cannot find the path specified"_s;
-const QString noEmptyName = noSuchPath;
-const QString isDirectory = u"Access is denied"_s;
-#else
-const QString noSuchFile = u"No such file or directory"_s;
-const QString noSuchPath = noSuchFile;
-const QString noEmptyName = noSuchFile;
-const QString isDirectory = u"Is a directory"_s;
-#endif
+std::string hex(std::string_view bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        constexpr char digits[] = "0123456789abcdef";
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return text;
+}
 
 } // namespace
 
@@ -69,24 +64,33 @@ struct RoundTrip
     bool finalBreak;
 };
 
+void PrintTo(const RoundTrip &c, std::ostream *out)
+{
+    *out << c.file;
+}
+
 class ProjectFileRoundTrip : public testing::TestWithParam<RoundTrip>
 { };
 
 TEST_P(ProjectFileRoundTrip, DecodesToTheTextAndEncodesBackByteForByte)
 {
     const RoundTrip c = GetParam();
-    const QByteArray bytes = fixture(c.file);
+    const std::string bytes = fixture(c.file);
     ASSERT_EQ(detectEncoding(bytes), c.encoding);
-    const QString text = decodeProjectText(bytes, c.encoding, u"windows-1251"_s);
-    EXPECT_EQ(text, c.finalBreak ? fixtureText : fixtureText.chopped(2));
-    EXPECT_EQ(encodeProjectText(text, c.encoding, u"windows-1251"_s), bytes);
+    const std::u16string text = decodeProjectText(bytes, c.encoding, "windows-1251");
+    EXPECT_EQ(text, c.finalBreak ? fixtureText : fixtureText.substr(0, fixtureText.size() - 2));
+    EXPECT_EQ(encodeProjectText(text, c.encoding, "windows-1251"), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProjectFileRoundTrip,
                          testing::Values(RoundTrip{ "utf8.dpr", TextEncoding::Utf8, true },
                                          RoundTrip{ "utf16le.dpr", TextEncoding::Utf16LE, true },
                                          RoundTrip{ "utf16be.dpr", TextEncoding::Utf16BE, false },
-                                         RoundTrip{ "ansi1251.dpr", TextEncoding::Ansi, true }));
+                                         RoundTrip{ "ansi1251.dpr", TextEncoding::Ansi, true }),
+                         [](const testing::TestParamInfo<RoundTrip> &p) {
+                             const std::string file = p.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 TEST(ProjectFile, LfAndLoneCrFilesComeBackWithCrLf)
 {
@@ -94,8 +98,8 @@ TEST(ProjectFile, LfAndLoneCrFilesComeBackWithCrLf)
                                 TextEncoding::Utf8),
               fixture("utf8.dpr"));
     EXPECT_EQ(encodeProjectText(decodeProjectText(fixture("ansi1251-mixed.dpr"), TextEncoding::Ansi,
-                                                  u"windows-1251"_s),
-                                TextEncoding::Ansi, u"windows-1251"_s),
+                                                  "windows-1251"),
+                                TextEncoding::Ansi, "windows-1251"),
               fixture("ansi1251.dpr"));
 }
 
@@ -104,31 +108,31 @@ TEST(ProjectFile, MakesEveryLoneBreakCrLf)
     const struct
     {
         const char *bytes;
-        QString text;
+        std::u16string text;
     } cases[] = {
-        { "a\nb", u"a\r\nb"_s },           { "a\rb", u"a\r\nb"_s },     { "a\r\nb", u"a\r\nb"_s },
-        { "\n\r", u"\r\n\r\n"_s }, // LF then CR are two breaks, not one reversed
-        { "\r\r\n\n", u"\r\n\r\n\r\n"_s }, { "end.\r", u"end.\r\n"_s }, { "", u""_s },
+        { "a\nb", u"a\r\nb" },           { "a\rb", u"a\r\nb" },     { "a\r\nb", u"a\r\nb" },
+        { "\n\r", u"\r\n\r\n" }, // LF then CR are two breaks, not one reversed
+        { "\r\r\n\n", u"\r\n\r\n\r\n" }, { "end.\r", u"end.\r\n" }, { "", u"" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(decodeProjectText(c.bytes, TextEncoding::Ansi, u"windows-1252"_s), c.text)
-                << c.bytes;
+        EXPECT_EQ(decodeProjectText(c.bytes, TextEncoding::Ansi, "windows-1252"), c.text)
+                << hex(c.bytes);
 }
 
 TEST(ProjectFile, FindsTheEncodingFromTheMarkAlone)
 {
-    EXPECT_EQ(detectEncoding(QByteArray()), TextEncoding::Ansi);
+    EXPECT_EQ(detectEncoding(""), TextEncoding::Ansi);
     EXPECT_EQ(detectEncoding("\xEF\xBB"), TextEncoding::Ansi);
     EXPECT_EQ(detectEncoding("\xEF\xBB\xBF"), TextEncoding::Utf8);
-    EXPECT_EQ(detectEncoding(QByteArray("\xFF\xFE\0\0", 4)), TextEncoding::Utf16LE);
+    EXPECT_EQ(detectEncoding(std::string("\xFF\xFE\0\0", 4)), TextEncoding::Utf16LE);
     EXPECT_EQ(detectEncoding("\xFE\xFF"), TextEncoding::Utf16BE);
 }
 
 TEST(ProjectFile, KeepsASecondMarkAsPartOfTheText)
 {
-    const QByteArray bytes("\xEF\xBB\xBF\xEF\xBB\xBFx");
-    const QString text = decodeProjectText(bytes, TextEncoding::Utf8);
-    EXPECT_EQ(text, u"\uFEFFx"_s);
+    const std::string bytes("\xEF\xBB\xBF\xEF\xBB\xBFx");
+    const std::u16string text = decodeProjectText(bytes, TextEncoding::Utf8);
+    EXPECT_EQ(text, u"\uFEFFx");
     EXPECT_EQ(encodeProjectText(text, TextEncoding::Utf8), bytes);
 }
 
@@ -136,9 +140,9 @@ TEST(ProjectFile, RefusesBytesThatAreNotText)
 {
     const struct
     {
-        QByteArray bytes;
+        std::string bytes;
         TextEncoding encoding;
-        QString codePage = QString();
+        std::string codePage = {};
     } cases[] = {
         { "\xEF\xBB\xBF"
           "a\xFF"
@@ -156,23 +160,23 @@ TEST(ProjectFile, RefusesBytesThatAreNotText)
         { "\xEF\xBB\xBF"
           "\x80",
           TextEncoding::Utf8 }, // a continuation byte alone
-        { QByteArray("\xFF\xFE"
-                     "a\0b",
-                     5),
+        { std::string("\xFF\xFE"
+                      "a\0b",
+                      5),
           TextEncoding::Utf16LE }, // half a character
         // Bytes the code page leaves undefined would be written back as other bytes.
-        { "\x82\xA0 \xF2 ", TextEncoding::Ansi, u"Shift_JIS"_s },
+        { "\x82\xA0 \xF2 ", TextEncoding::Ansi, "Shift_JIS" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(errorOf([&] { decodeProjectText(c.bytes, c.encoding, c.codePage); }), noMapping)
-                << c.bytes.toHex().constData();
+                << hex(c.bytes);
 }
 
 TEST(ProjectFile, KeepsLoneSurrogatesOfUtf16FilesByteForByte)
 {
-    const QByteArray bytes("\xFF\xFE\x00\xD8"
-                           "a\0",
-                           6);
+    const std::string bytes("\xFF\xFE\x00\xD8"
+                            "a\0",
+                            6);
     EXPECT_EQ(encodeProjectText(decodeProjectText(bytes, TextEncoding::Utf16LE),
                                 TextEncoding::Utf16LE),
               bytes);
@@ -181,49 +185,50 @@ TEST(ProjectFile, KeepsLoneSurrogatesOfUtf16FilesByteForByte)
 TEST(ProjectFile, RefusesTextBeyondTheMemoCapacity)
 {
     // Line breaks count as the CR LF they become.
-    const QByteArray fits(MemoCapacity / 2, '\n');
-    EXPECT_EQ(decodeProjectText(fits, TextEncoding::Ansi, u"windows-1252"_s).size(), MemoCapacity);
-    EXPECT_EQ(
-            errorOf([&] { decodeProjectText(fits + 'x', TextEncoding::Ansi, u"windows-1252"_s); }),
-            u"Text exceeds memo capacity"_s);
+    const std::string fits(MemoCapacity / 2, '\n');
+    EXPECT_EQ(std::ptrdiff_t(decodeProjectText(fits, TextEncoding::Ansi, "windows-1252").size()),
+              MemoCapacity);
+    EXPECT_EQ(errorOf([&] { decodeProjectText(fits + 'x', TextEncoding::Ansi, "windows-1252"); }),
+              "Text exceeds memo capacity");
     EXPECT_EQ(errorOf([&] {
-                  decodeProjectText(QByteArray(3 * MemoCapacity + 3, 'x'), TextEncoding::Utf8);
+                  decodeProjectText(std::string(3 * MemoCapacity + 3, 'x'), TextEncoding::Utf8);
               }),
-              u"Text exceeds memo capacity"_s);
+              "Text exceeds memo capacity");
 }
 
 TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
 {
     const struct
     {
-        QString text;
+        std::u16string text;
         TextEncoding encoding;
         const char *codePage;
-        QString message;
+        std::string message;
     } cases[] = {
-        { u"a\r\n{ Ж }"_s, TextEncoding::Ansi, "windows-1252",
-          u"The character U+0416 on line 2 cannot be written in code page windows-1252"_s },
-        { u"ü"_s, TextEncoding::Ansi, "windows-1251",
-          u"The character U+00FC on line 1 cannot be written in code page windows-1251"_s },
-        { u"x\r\n\r\n\U0001F600"_s, TextEncoding::Ansi, "Shift_JIS",
-          u"The character U+1F600 on line 3 cannot be written in code page Shift_JIS"_s },
-        { u"a\nb\r\uFFFD"_s, TextEncoding::Ansi, "windows-1251",
-          u"The character U+FFFD on line 3 cannot be written in code page windows-1251"_s },
-        { u"ok\r\n"_s + QChar(0xD800), TextEncoding::Utf8, "",
-          u"The character U+D800 on line 2 cannot be written in UTF-8"_s },
+        { u"a\r\n{ Ж }", TextEncoding::Ansi, "windows-1252",
+          "The character U+0416 on line 2 cannot be written in code page windows-1252" },
+        { u"ü", TextEncoding::Ansi, "windows-1251",
+          "The character U+00FC on line 1 cannot be written in code page windows-1251" },
+        { u"x\r\n\r\n\U0001F600", TextEncoding::Ansi, "Shift_JIS",
+          "The character U+1F600 on line 3 cannot be written in code page Shift_JIS" },
+        { u"a\nb\r\uFFFD", TextEncoding::Ansi, "windows-1251",
+          "The character U+FFFD on line 3 cannot be written in code page windows-1251" },
+        { u"ok\r\n" + std::u16string(1, char16_t(0xD800)), TextEncoding::Utf8, "",
+          "The character U+D800 on line 2 cannot be written in UTF-8" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorOf([&] {
-                      encodeProjectText(c.text, c.encoding, QString::fromLatin1(c.codePage));
-                  }),
-                  c.message);
+        EXPECT_EQ(errorOf([&] { encodeProjectText(c.text, c.encoding, c.codePage); }), c.message);
 }
 
 TEST(ProjectFile, RefusesAnUnknownCodePage)
 {
-    EXPECT_FALSE(isKnownCodePage(u"windows-99999"_s));
-    EXPECT_EQ(errorOf([] { decodeProjectText("x", TextEncoding::Ansi, u"windows-99999"_s); }),
-              u"Unknown code page \"windows-99999\""_s);
+    EXPECT_FALSE(isKnownCodePage("windows-99999"));
+    EXPECT_FALSE(isKnownCodePage("koi8-r")); // a code page, but none Windows uses as ANSI
+    EXPECT_EQ(errorOf([] { decodeProjectText("x", TextEncoding::Ansi, "windows-99999"); }),
+              "Unknown code page \"windows-99999\"");
+    // The names other programs give the same pages are taken in any letter case.
+    for (const char *name : { "WINDOWS-1251", "cp1251", "1251", "shift_jis", "gbk", "BIG5" })
+        EXPECT_TRUE(isKnownCodePage(name)) << name;
 }
 
 TEST(ProjectFile, PicksTheCodePageWindowsUsesForTheLocale)
@@ -233,23 +238,75 @@ TEST(ProjectFile, PicksTheCodePageWindowsUsesForTheLocale)
         const char *locale;
         const char *codePage;
     } cases[] = {
-        { "ru_RU", "windows-1251" }, { "uk_UA", "windows-1251" },
-        { "sr_RS", "windows-1251" }, { "sr_Latn_RS", "windows-1250" },
-        { "kk_KZ", "windows-1251" }, { "pl_PL", "windows-1250" },
-        { "ro_RO", "windows-1250" }, { "el_GR", "windows-1253" },
-        { "tr_TR", "windows-1254" }, { "he_IL", "windows-1255" },
-        { "fa_IR", "windows-1256" }, { "lt_LT", "windows-1257" },
-        { "vi_VN", "windows-1258" }, { "th_TH", "windows-874" },
-        { "ja_JP", "Shift_JIS" },    { "zh_CN", "GBK" },
-        { "zh_TW", "Big5" },         { "zh_HK", "Big5" },
-        { "ko_KR", "windows-949" },  { "de_DE", "windows-1252" },
+        { "ru_RU", "windows-1251" },
+        { "uk_UA.UTF-8", "windows-1251" },
+        { "sr_RS", "windows-1251" },
+        { "sr_Latn_RS", "windows-1250" },
+        { "sr_RS@latin", "windows-1250" },
+        { "kk_KZ", "windows-1251" },
+        { "pl_PL", "windows-1250" },
+        { "ro-RO", "windows-1250" },
+        { "el_GR", "windows-1253" },
+        { "tr_TR", "windows-1254" },
+        { "he_IL", "windows-1255" },
+        { "fa_IR", "windows-1256" },
+        { "lt_LT", "windows-1257" },
+        { "vi_VN", "windows-1258" },
+        { "th_TH", "windows-874" },
+        { "ja_JP.eucJP", "Shift_JIS" },
+        { "zh_CN", "GBK" },
+        { "zh_TW", "Big5" },
+        { "zh_HK", "Big5" },
+        { "zh-Hant", "Big5" },
+        { "zh-Hans-HK", "GBK" },
+        { "ko_KR", "windows-949" },
+        { "de_DE", "windows-1252" },
         { "C", "windows-1252" },
+        { "", "windows-1252" },
     };
     for (const auto &c : cases) {
-        const QString page = ansiCodePageForLocale(QLocale(QString::fromLatin1(c.locale)));
-        EXPECT_EQ(page, QString::fromLatin1(c.codePage)) << c.locale;
-        EXPECT_TRUE(isKnownCodePage(page)) << "the codecs lack " << c.codePage;
+        const std::string page = ansiCodePageForLocale(c.locale);
+        EXPECT_EQ(page, c.codePage) << c.locale;
+        EXPECT_TRUE(isKnownCodePage(page)) << "the platform lacks " << c.codePage;
     }
+}
+
+// Every byte of a single-byte page reads, the few the page leaves undefined as the C1
+// controls Windows makes of them, and goes back to the same byte: a file that opens on Windows
+// opens everywhere and is saved unchanged.
+TEST(ProjectFile, SingleBytePagesReadEveryByteAndWriteItBack)
+{
+    std::string all; // every byte but the line breaks, which a load makes CR LF
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            all += char(b);
+    }
+    for (const char *page : { "windows-1252", "windows-1251" }) {
+        const std::u16string text = decodeProjectText(all, TextEncoding::Ansi, page);
+        EXPECT_EQ(encodeProjectText(text, TextEncoding::Ansi, page), all) << page;
+    }
+    const std::u16string undefined1252 =
+            decodeProjectText("\x81\x8D\x8F\x90\x9D", TextEncoding::Ansi, "windows-1252");
+    EXPECT_EQ(undefined1252, u"\u0081\u008D\u008F\u0090\u009D");
+    EXPECT_EQ(decodeProjectText("\x98\xC0", TextEncoding::Ansi, "windows-1251"), u"\u0098А");
+    // A C1 control the page defines as a letter is no C1 control there.
+    EXPECT_EQ(decodeProjectText("\x80", TextEncoding::Ansi, "windows-1252"), u"€");
+    EXPECT_NE(errorOf([] { encodeProjectText(u"\u0080", TextEncoding::Ansi, "windows-1252"); }),
+              "(no error)");
+}
+
+TEST(ProjectFile, DoubleBytePagesReadPairsAndRefuseBrokenOnes)
+{
+    const std::string japanese = "\x93\xFA\x96\x7B\x8C\xEA A\\"; // 日本語 A backslash
+    const std::u16string text = decodeProjectText(japanese, TextEncoding::Ansi, "Shift_JIS");
+    EXPECT_EQ(text, u"日本語 A\\");
+    EXPECT_EQ(encodeProjectText(text, TextEncoding::Ansi, "Shift_JIS"), japanese);
+    for (const std::string broken : { "\x93", "\x93\x20", "A\x81" }) // a lead byte alone or cut
+        EXPECT_EQ(errorOf([&] { decodeProjectText(broken, TextEncoding::Ansi, "Shift_JIS"); }),
+                  noMapping)
+                << hex(broken);
+    EXPECT_EQ(errorOf([] { encodeProjectText(u"日本\r\nЖ€", TextEncoding::Ansi, "windows-1251"); }),
+              "The character U+65E5 on line 1 cannot be written in code page windows-1251");
 }
 
 // ---- The disk --------------------------------------------------------------------------------
@@ -257,28 +314,26 @@ TEST(ProjectFile, PicksTheCodePageWindowsUsesForTheLocale)
 class ProjectFileDisk : public testing::Test
 {
 protected:
-    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
-    QStringList entries() const
-    {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
+    std::string path(const char *name) const { return dir.filePath(name); }
+    std::vector<std::string> entries() const { return ::entries(dir.path()); }
 
-    QTemporaryDir dir;
+    TemporaryDir dir;
 };
 
 TEST_F(ProjectFileDisk, CannotOpenNamesTheFullPathAndTheReason)
 {
-    const QString missing = path("missing.dpr");
+    const std::string missing = path("missing.dpr");
     EXPECT_EQ(errorOf([&] { readProjectFile(missing); }),
-              u"Cannot open file \"%1\". %2"_s.arg(QDir::toNativeSeparators(missing), noSuchFile));
-    EXPECT_EQ(errorOf([] { readProjectFile(QString()); }),
-              u"Cannot open file \"\". "_s + noEmptyName);
+              "Cannot open file \"" + nativeFullPath(missing) + "\". " + platformtexts::noSuchFile);
+    EXPECT_EQ(errorOf([] { readProjectFile(std::string()); }),
+              "Cannot open file \"\". " + platformtexts::noEmptyName);
     EXPECT_EQ(errorOf([&] { readProjectFile(dir.path()); }),
-              u"Cannot open file \"%1\". %2"_s.arg(nativeFullPath(dir.path()), isDirectory));
+              "Cannot open file \"" + nativeFullPath(dir.path()) + "\". "
+                      + platformtexts::isDirectory);
     // A relative name is shown expanded.
-    EXPECT_EQ(errorOf([] { readProjectFile(u"no-such-dir/x.dpr"_s); }),
-              u"Cannot open file \"%1\". %2"_s.arg(nativeFullPath(u"no-such-dir/x.dpr"_s),
-                                                   noSuchPath));
+    EXPECT_EQ(errorOf([] { readProjectFile("no-such-dir/x.dpr"); }),
+              "Cannot open file \"" + nativeFullPath("no-such-dir/x.dpr") + "\". "
+                      + platformtexts::noSuchPath);
 }
 
 TEST_F(ProjectFileDisk, RemembersTheEncodingOnceTheBytesAreRead)
@@ -290,7 +345,7 @@ TEST_F(ProjectFileDisk, RemembersTheEncodingOnceTheBytesAreRead)
     EXPECT_EQ(errorOf([&] { loadProjectFile(path("bad.dpr"), encoding); }), noMapping);
     EXPECT_EQ(encoding, TextEncoding::Utf8) << "set before decoding failed";
 
-    EXPECT_NE(errorOf([&] { loadProjectFile(path("missing.dpr"), encoding); }), u"(no error)"_s);
+    EXPECT_NE(errorOf([&] { loadProjectFile(path("missing.dpr"), encoding); }), "(no error)");
     EXPECT_EQ(encoding, TextEncoding::Utf8) << "left alone when nothing was read";
 
     ASSERT_TRUE(writeBytes(path("le.dpr"), fixture("utf16le.dpr")));
@@ -300,51 +355,72 @@ TEST_F(ProjectFileDisk, RemembersTheEncodingOnceTheBytesAreRead)
 
 TEST_F(ProjectFileDisk, SavesWithTheMarkAndTheTextExactlyAsHeld)
 {
-    const QString name = path("out.dpr");
-    saveProjectFile(name, u"a\r\nb"_s, TextEncoding::Utf16BE);
-    EXPECT_EQ(fileBytes(name), QByteArray("\xFE\xFF\0a\0\r\0\n\0b", 10));
-    saveProjectFile(name, u"x\r\n"_s, TextEncoding::Utf8); // shorter: nothing of the old stays
-    EXPECT_EQ(fileBytes(name), QByteArray("\xEF\xBB\xBFx\r\n"));
-    EXPECT_EQ(entries(), QStringList{ u"out.dpr"_s });
+    const std::string name = path("out.dpr");
+    saveProjectFile(name, u"a\r\nb", TextEncoding::Utf16BE);
+    EXPECT_EQ(fileBytes(name), std::string("\xFE\xFF\0a\0\r\0\n\0b", 10));
+    saveProjectFile(name, u"x\r\n", TextEncoding::Utf8); // shorter: nothing of the old stays
+    EXPECT_EQ(fileBytes(name), "\xEF\xBB\xBFx\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{ "out.dpr" });
 }
 
 TEST_F(ProjectFileDisk, CannotCreateNamesTheFullPathAndTheReason)
 {
-    const QString inMissingDir = path("no-such-dir/out.dpr");
+    const std::string inMissingDir = path("no-such-dir/out.dpr");
     EXPECT_EQ(errorOf([&] { writeProjectFile(inMissingDir, "x"); }),
-              u"Cannot create file \"%1\". %2"_s.arg(QDir::toNativeSeparators(inMissingDir),
-                                                     noSuchPath));
-    EXPECT_EQ(errorOf([] { writeProjectFile(QString(), "x"); }),
-              u"Cannot create file \"\". "_s + noEmptyName);
+              "Cannot create file \"" + nativeFullPath(inMissingDir) + "\". "
+                      + platformtexts::noSuchPath);
+    EXPECT_EQ(errorOf([] { writeProjectFile(std::string(), "x"); }),
+              "Cannot create file \"\". " + platformtexts::noEmptyName);
     EXPECT_TRUE(errorOf([&] {
                     writeProjectFile(dir.path(), "x");
-                }).startsWith(u"Cannot create file \"%1\". "_s.arg(nativeFullPath(dir.path()))));
-    EXPECT_TRUE(entries().isEmpty());
+                }).starts_with("Cannot create file \"" + nativeFullPath(dir.path()) + "\". "));
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
 {
-    const QString name = path("old.dpr");
+    const std::string name = path("old.dpr");
     ASSERT_TRUE(writeBytes(name, "old bytes"));
-    EXPECT_NE(
-            errorOf([&] { saveProjectFile(name, u"Ж"_s, TextEncoding::Ansi, u"windows-1252"_s); }),
-            u"(no error)"_s);
-    EXPECT_EQ(fileBytes(name), QByteArray("old bytes"));
+    EXPECT_NE(errorOf([&] { saveProjectFile(name, u"Ж", TextEncoding::Ansi, "windows-1252"); }),
+              "(no error)");
+    EXPECT_EQ(fileBytes(name), "old bytes");
+    EXPECT_EQ(entries(), std::vector<std::string>{ "old.dpr" });
 }
 
 TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
 {
-    const QString name = path("kept.dpr");
+    namespace fs = std::filesystem;
+    const std::string name = path("kept.dpr");
     ASSERT_TRUE(writeBytes(name, "old"));
-    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup | QFileDevice::ReadUser | QFileDevice::WriteUser;
-    ASSERT_TRUE(QFile::setPermissions(name, permissions));
+    const fs::perms permissions =
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(toPath(name), permissions);
     writeProjectFile(name, "new");
-    EXPECT_EQ(fileBytes(name), QByteArray("new"));
-    EXPECT_EQ(QFile::permissions(name), permissions);
+    EXPECT_EQ(fileBytes(name), "new");
+    EXPECT_EQ(fs::status(toPath(name)).permissions() & fs::perms::mask, permissions);
 }
 
-#ifdef Q_OS_LINUX
+// A symbolic link stays a link: the file it names takes the new bytes, with its permissions.
+TEST_F(ProjectFileDisk, SavingThroughALinkReplacesTheFileItNames)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(fs::create_directory(toPath(path("real"))));
+    const std::string target = path("real/Project.dpr");
+    const std::string link = path("Link.dpr");
+    ASSERT_TRUE(writeBytes(target, "old"));
+    std::error_code error;
+    fs::create_symlink(toPath("real/Project.dpr"), toPath(link), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    writeProjectFile(link, "new");
+    EXPECT_TRUE(fs::is_symlink(toPath(link)));
+    EXPECT_EQ(fileBytes(target), "new");
+    EXPECT_EQ(::entries(path("real")), std::vector<std::string>{ "Project.dpr" });
+    EXPECT_EQ(entries(), (std::vector<std::string>{ "Link.dpr", "real" }));
+}
+
+#ifdef __linux__
 // A file size limit makes the write itself fail, after the file was created: the case that
 // used to leave a project file empty or half written.
 class ProjectFileWriteFailure : public ProjectFileDisk
@@ -370,20 +446,19 @@ protected:
 
 TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
 {
-    const QString existing = path("existing.dpr");
+    const std::string existing = path("existing.dpr");
     ASSERT_TRUE(writeBytes(existing, "old bytes\r\n"));
-    const QByteArray tooLarge(64 * 1024, 'x');
+    const std::string tooLarge(64 * 1024, 'x');
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), u"Stream write error"_s);
-    EXPECT_EQ(fileBytes(existing), QByteArray("old bytes\r\n"));
-    // Small enough to wait in the write buffer, so the failure comes only with the last flush.
-    const QByteArray buffered(8 * 1024, 'y');
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, buffered); }), u"Stream write error"_s);
-    EXPECT_EQ(fileBytes(existing), QByteArray("old bytes\r\n"));
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), "Stream write error");
+    EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
+    const std::string justTooLarge(4097, 'y');
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), "Stream write error");
+    EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }),
-              u"Stream write error"_s);
-    EXPECT_EQ(entries(), QStringList{ u"existing.dpr"_s }) << "no new file, no temporary left";
+    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), "Stream write error");
+    EXPECT_EQ(entries(), std::vector<std::string>{ "existing.dpr" })
+            << "no new file, no temporary left";
 }
 #endif
 
@@ -391,20 +466,19 @@ TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
 
 TEST(UpdateFileHistory, AddsNewNamesAtTheEndAndKeepsTheNewestEight)
 {
-    FileHistory history({ u"A.dpr"_s, u"B.dpr"_s });
-    UpdateFileHistory(history, u"a.DPR"_s); // present without regard to case: not moved
-    UpdateFileHistory(history, u"B.dpr"_s);
-    EXPECT_EQ(history.entries(), (QStringList{ u"A.dpr"_s, u"B.dpr"_s }));
+    using Names = std::vector<std::u16string>;
+    FileHistory history({ u"A.dpr", u"B.dpr" });
+    UpdateFileHistory(history, u"a.DPR"); // present without regard to case: not moved
+    UpdateFileHistory(history, u"B.dpr");
+    EXPECT_EQ(history.entries(), (Names{ u"A.dpr", u"B.dpr" }));
 
-    UpdateFileHistory(history, QString()); // an empty name is an entry like any other
-    UpdateFileHistory(history, QString());
-    EXPECT_EQ(history.entries(), (QStringList{ u"A.dpr"_s, u"B.dpr"_s, QString() }));
+    UpdateFileHistory(history, u""); // an empty name is an entry like any other
+    UpdateFileHistory(history, u"");
+    EXPECT_EQ(history.entries(), (Names{ u"A.dpr", u"B.dpr", u"" }));
 
-    for (const char *name : { "3", "4", "5", "6", "7" })
-        UpdateFileHistory(history, QString::fromLatin1(name));
+    for (const char16_t *name : { u"3", u"4", u"5", u"6", u"7" })
+        UpdateFileHistory(history, name);
     EXPECT_EQ(history.size(), FileHistory::DropDownCount);
-    UpdateFileHistory(history, u"9"_s);
-    EXPECT_EQ(
-            history.entries(),
-            (QStringList{ u"B.dpr"_s, QString(), u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"9"_s }));
+    UpdateFileHistory(history, u"9");
+    EXPECT_EQ(history.entries(), (Names{ u"B.dpr", u"", u"3", u"4", u"5", u"6", u"7", u"9" }));
 }

@@ -1,17 +1,22 @@
 #include "projecttext.h"
-#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-using namespace Qt::StringLiterals;
+#include <ostream>
 
 namespace {
 
-QString crlf(const char *text)
+// `text` with every LF made CR LF, so that cases read as lines.
+std::u16string crlf(std::u16string_view text)
 {
-    return QString::fromUtf8(text).replace(u"\n"_s, u"\r\n"_s);
+    std::u16string result;
+    for (const char16_t c : text) {
+        if (c == u'\n')
+            result += u'\r';
+        result += c;
+    }
+    return result;
 }
 
 } // namespace
@@ -31,9 +36,9 @@ TEST(ProjectText, SplitsAtEveryKindOfBreakAndJoinsWithCrLf)
 {
     const ProjectText text(u"a\nb\rc\r\n\r\nd");
     EXPECT_EQ(text.lineCount(), 5);
-    EXPECT_EQ(text.line(1), u"b"_s);
-    EXPECT_EQ(text.line(3), QString());
-    EXPECT_EQ(text.text(), crlf("a\nb\nc\n\nd"));
+    EXPECT_EQ(text.line(1), u"b");
+    EXPECT_EQ(text.line(3), u"");
+    EXPECT_EQ(text.text(), crlf(u"a\nb\nc\n\nd"));
     // A CR LF split across nothing else stays one break.
     EXPECT_EQ(ProjectText(u"\r\r\n").lineCount(), 2);
 }
@@ -41,31 +46,37 @@ TEST(ProjectText, SplitsAtEveryKindOfBreakAndJoinsWithCrLf)
 TEST(ProjectText, ReadingPastTheEndGivesEmptyText)
 {
     const ProjectText text(u"a\r\nb");
-    EXPECT_EQ(text.line(1), u"b"_s);
-    EXPECT_EQ(text.line(2), QString());
-    EXPECT_EQ(text.line(100), QString());
-    EXPECT_EQ(text.line(-1), QString());
+    EXPECT_EQ(text.line(1), u"b");
+    EXPECT_EQ(text.line(2), u"");
+    EXPECT_EQ(text.line(100), u"");
+    EXPECT_EQ(text.line(-1), u"");
 }
 
 TEST(ProjectText, ReplacesCharactersButNotBreaks)
 {
     ProjectText text(u"a\r\nb\r\n");
-    text.replaceLine(0, u"x"_s);
-    EXPECT_EQ(text.text(), crlf("x\nb\n"));
-    text.replaceLine(3, u"past"_s);
-    EXPECT_EQ(text.text(), crlf("x\nb\n"));
+    text.replaceLine(0, u"x");
+    EXPECT_EQ(text.text(), crlf(u"x\nb\n"));
+    text.replaceLine(3, u"past");
+    EXPECT_EQ(text.text(), crlf(u"x\nb\n"));
     // The empty last line after a final break can be replaced.
-    text.replaceLine(2, u"c"_s);
-    EXPECT_EQ(text.text(), crlf("x\nb\nc"));
+    text.replaceLine(2, u"c");
+    EXPECT_EQ(text.text(), crlf(u"x\nb\nc"));
     EXPECT_EQ(text.lineCount(), 3);
 }
 
 struct DeleteCase
 {
-    const char *before;
-    qsizetype index;
-    const char *after;
+    const char *name;
+    std::u16string_view before;
+    std::ptrdiff_t index;
+    std::u16string_view after;
 };
+
+void PrintTo(const DeleteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class ProjectTextDelete : public testing::TestWithParam<DeleteCase>
 { };
@@ -78,21 +89,25 @@ TEST_P(ProjectTextDelete, RemovesTheLineWithItsBreak)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectTextDelete,
-                         testing::Values(DeleteCase{ "a\nb\nc", 1, "a\nc" },
-                                         DeleteCase{ "a\nb\nc", 0, "b\nc" },
+                         testing::Values(DeleteCase{ "middle", u"a\nb\nc", 1, u"a\nc" },
+                                         DeleteCase{ "first", u"a\nb\nc", 0, u"b\nc" },
                                          // the last line loses only its characters
-                                         DeleteCase{ "a\nb", 1, "a\n" },
-                                         DeleteCase{ "a\nb\n", 1, "a\n" },
-                                         DeleteCase{ "a\nb\n", 2, "a\nb\n" },
-                                         DeleteCase{ "a\nb", 5, "a\nb" }, DeleteCase{ "", 0, "" }));
+                                         DeleteCase{ "last", u"a\nb", 1, u"a\n" },
+                                         DeleteCase{ "last_before_break", u"a\nb\n", 1, u"a\n" },
+                                         DeleteCase{ "empty_last", u"a\nb\n", 2, u"a\nb\n" },
+                                         DeleteCase{ "past_the_end", u"a\nb", 5, u"a\nb" },
+                                         DeleteCase{ "empty_text", u"", 0, u"" }),
+                         [](const testing::TestParamInfo<DeleteCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(ProjectText, DeletingARunEqualsDeletingOneLineAtATime)
 {
-    const QString original = crlf("0\n1\n2\n3\n4");
-    for (qsizetype from = 0; from <= 6; ++from) {
-        for (qsizetype count = 0; count <= 7; ++count) {
+    const std::u16string original = crlf(u"0\n1\n2\n3\n4");
+    for (std::ptrdiff_t from = 0; from <= 6; ++from) {
+        for (std::ptrdiff_t count = 0; count <= 7; ++count) {
             ProjectText one(original), run(original);
-            for (qsizetype k = 0; k < count; ++k)
+            for (std::ptrdiff_t k = 0; k < count; ++k)
                 one.deleteLine(from);
             run.deleteLines(from, count);
             EXPECT_EQ(run.text(), one.text()) << "from " << from << " count " << count;
@@ -103,41 +118,61 @@ TEST(ProjectText, DeletingARunEqualsDeletingOneLineAtATime)
 TEST(ProjectText, InsertsAboveALine)
 {
     ProjectText text(u"a\r\nb");
-    text.insertLine(1, u"x"_s);
-    EXPECT_EQ(text.text(), crlf("a\nx\nb"));
-    text.insertLine(9, u"past"_s);
-    EXPECT_EQ(text.text(), crlf("a\nx\nb"));
+    text.insertLine(1, u"x");
+    EXPECT_EQ(text.text(), crlf(u"a\nx\nb"));
+    text.insertLine(9, u"past");
+    EXPECT_EQ(text.text(), crlf(u"a\nx\nb"));
 }
 
-// The lines are views into storage the text shares with its copies: each copy must keep what
-// it shows whatever happens to the others, and text made from its own lines must survive.
-TEST(ProjectText, CopiesAndSelfReferencesKeepTheirLines)
+// The lines are views into buffers the text holds: a copy must keep what it shows whatever
+// happens to the original, a moved text must keep its lines (short ones live inside the string
+// object itself), and text made from its own lines must survive.
+TEST(ProjectText, CopiesMovesAndSelfReferencesKeepTheirLines)
 {
-    auto original = std::make_unique<ProjectText>(QString(u"a\r\nb\r\nc"_s));
-    original->replaceLine(1, u"B"_s);
+    auto original = std::make_unique<ProjectText>(u"a\r\nb\r\nc");
+    original->replaceLine(1, u"B");
     const ProjectText copy = *original;
-    original->replaceLine(0, u"A"_s);
+    original->replaceLine(0, u"A");
     original.reset();
-    EXPECT_EQ(copy.text(), u"a\r\nB\r\nc"_s);
+    EXPECT_EQ(copy.text(), u"a\r\nB\r\nc");
 
-    ProjectText text(u"first\r\nsecond"_s);
-    text.setText(text.lineView(1));
-    EXPECT_EQ(text.text(), u"second"_s);
-    text.replaceLine(0, text.lineView(0).toString() + u"!"_s);
-    text.insertLine(0, text.lineView(0).toString());
-    EXPECT_EQ(text.text(), u"second!\r\nsecond!"_s);
+    ProjectText source(u"ab");
+    source.replaceLine(0, u"xy");
+    source.insertLine(0, u"z");
+    const ProjectText moved = std::move(source);
+    EXPECT_EQ(moved.text(), u"z\r\nxy");
+    ProjectText assigned;
+    assigned = moved;
+    EXPECT_EQ(assigned, moved);
+
+    // A line given a break of its own stays one line in a copy.
+    ProjectText broken(u"a");
+    broken.replaceLine(0, u"x\ny");
+    const ProjectText brokenCopy = broken;
+    EXPECT_EQ(brokenCopy.lineCount(), 1);
+    EXPECT_EQ(brokenCopy, broken);
+
+    ProjectText text(u"first\r\nsecond");
+    text.setText(std::u16string(text.lineView(1)));
+    EXPECT_EQ(text.text(), u"second");
+    text.replaceLine(0, text.line(0) + u"!");
+    text.insertLine(0, text.lineView(0));
+    EXPECT_EQ(text.text(), u"second!\r\nsecond!");
 }
 
 // Replaced lines are kept until the text is laid out afresh, which must happen before they
 // pile up: the text stays right through many rewrites of the same line.
 TEST(ProjectText, ManyReplacementsKeepTheTextRight)
 {
-    ProjectText text(u"head\r\nbody\r\ntail"_s);
-    const QString longLine(5000, u'x');
-    for (int i = 0; i < 200; ++i)
-        text.replaceLine(1, longLine + QString::number(i));
-    EXPECT_EQ(text.line(1), longLine + u"199"_s);
-    EXPECT_EQ(text.line(0), u"head"_s);
-    EXPECT_EQ(text.line(2), u"tail"_s);
+    ProjectText text(u"head\r\nbody\r\ntail");
+    const std::u16string longLine(5000, u'x');
+    for (int i = 0; i < 200; ++i) {
+        const std::string number = std::to_string(i);
+        text.replaceLine(1, longLine + std::u16string(number.begin(), number.end()));
+        text.replaceLine(0, text.lineView(0)); // a view into what the replacement may move
+    }
+    EXPECT_EQ(text.line(1), longLine + u"199");
+    EXPECT_EQ(text.line(0), u"head");
+    EXPECT_EQ(text.line(2), u"tail");
     EXPECT_EQ(text.lineCount(), 3);
 }

@@ -1,24 +1,37 @@
 #include "literal_sorter.h"
-#include "qtprinters.h"
 #include "sorter.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
-#include <QStringList>
-
 #include <random>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
 // Test texts are written with \n for readability; the editor holds CR LF.
-QString crlf(const char *text)
+std::u16string crlf(const char *text)
 {
-    return QString::fromUtf8(text).replace(u"\n"_s, u"\r\n"_s);
+    std::u16string result;
+    for (const char16_t c : utf::fromUtf8(text)) {
+        if (c == u'\n')
+            result += u'\r';
+        result += c;
+    }
+    return result;
 }
 
-QString sorted(const QString &input, SortReport *report = nullptr)
+std::u16string join(const std::vector<std::u16string> &lines, std::u16string_view separator)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += lines[i];
+    }
+    return text;
+}
+
+std::u16string sorted(const std::u16string &input, SortReport *report = nullptr)
 {
     ProjectText text(input);
     const SortReport r = SortUsesBlock(text);
@@ -30,8 +43,9 @@ QString sorted(const QString &input, SortReport *report = nullptr)
 // The rewrite gives `expected`, and rewriting that again changes nothing.
 void verifySort(const char *expected, const char *input)
 {
-    EXPECT_EQ(sorted(crlf(input)), crlf(expected));
-    EXPECT_EQ(sorted(crlf(expected)), crlf(expected)) << "a second run changed the text";
+    EXPECT_EQ(utf::toUtf8(sorted(crlf(input))), utf::toUtf8(crlf(expected)));
+    EXPECT_EQ(utf::toUtf8(sorted(crlf(expected))), utf::toUtf8(crlf(expected)))
+            << "a second run changed the text";
 }
 
 } // namespace
@@ -52,7 +66,7 @@ TEST(UnitFileKey, IsTheTextBetweenFirstApostropheAndFirstPas)
         { "", "" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(UnitFileKey(QString::fromUtf8(c.line)), QString::fromUtf8(c.key)) << c.line;
+        EXPECT_EQ(UnitFileKey(utf::fromUtf8(c.line)), utf::fromUtf8(c.key)) << c.line;
 }
 
 TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
@@ -60,7 +74,7 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
     const struct
     {
         const char *line;
-        qsizetype width;
+        std::ptrdiff_t width;
         const char *result;
     } cases[] = {
         { "  Main in 'Main.pas'", 10, "  Main    in 'Main.pas'" },
@@ -73,8 +87,7 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
         { "", 0, "in " },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(AlignUnitLine(QString::fromUtf8(c.line), c.width), QString::fromUtf8(c.result))
-                << c.line;
+        EXPECT_EQ(AlignUnitLine(utf::fromUtf8(c.line), c.width), utf::fromUtf8(c.result)) << c.line;
     }
 }
 
@@ -95,10 +108,8 @@ TEST(UnitKeyLess, ComparesCodeUnitsOrdinally)
     };
     for (const auto &c : cases) {
         const std::u16string_view less(c.less), greater(c.greater);
-        EXPECT_TRUE(unitKeyLess(less, greater))
-                << QString::fromStdU16String(std::u16string(less)).toStdString();
-        EXPECT_FALSE(unitKeyLess(greater, less))
-                << QString::fromStdU16String(std::u16string(less)).toStdString();
+        EXPECT_TRUE(unitKeyLess(less, greater)) << utf::toUtf8(less);
+        EXPECT_FALSE(unitKeyLess(greater, less)) << utf::toUtf8(less);
     }
     EXPECT_FALSE(unitKeyLess(u"Same", u"Same"));
 }
@@ -272,14 +283,14 @@ TEST(SortUsesBlock, LeavesTextWithoutProjectUnitsAlone)
 TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
 {
     SortReport report;
-    const QString once = sorted(crlf("uses\n  B in 'b.pas',\n  {$IFDEF X}\n  A in 'a.pas',\n"
-                                     "  {$ENDIF}\n  C in 'c.pas';\n\n\n{$R *.res}"),
-                                &report);
+    const std::u16string once = sorted(crlf("uses\n  B in 'b.pas',\n  {$IFDEF X}\n  A in 'a.pas',\n"
+                                            "  {$ENDIF}\n  C in 'c.pas';\n\n\n{$R *.res}"),
+                                       &report);
     EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.first, 1);
     EXPECT_EQ(report.last, 5);
-    EXPECT_EQ(report.fixedLines, (std::vector<qsizetype>{ 2, 4 }));
+    EXPECT_EQ(report.fixedLines, (std::vector<std::ptrdiff_t>{ 2, 4 }));
     EXPECT_EQ(report.customerModules, 3);
     EXPECT_TRUE(report.directiveFound);
     EXPECT_EQ(report.removedLines, 1);
@@ -290,10 +301,10 @@ TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
 // A single huge name would pad every other unit line to its column: the result is never made.
 TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
 {
-    QString input = u"uses\r\n  "_s + QString(1'000'000, u'N') + u" in 'N.pas',\r\n"_s;
+    std::u16string input = u"uses\r\n  " + std::u16string(1'000'000, u'N') + u" in 'N.pas',\r\n";
     for (int i = 0; i < 20; ++i)
-        input += u"  U"_s + QString::number(i) + u" in 'U.pas',\r\n"_s;
-    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}"_s;
+        input += u"  U" + utf::fromUtf8(std::to_string(i)) + u" in 'U.pas',\r\n";
+    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}";
     SortReport report;
     EXPECT_EQ(sorted(input, &report), input);
     EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
@@ -314,25 +325,25 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
                                 u" {DM: TDataModule}" };
 
     for (int round = 0; round < 400; ++round) {
-        QStringList lines{ u"program Random;"_s, QString(), u"uses"_s, u"  Forms,"_s };
+        std::vector<std::u16string> lines{ u"program Random;", u"", u"uses", u"  Forms," };
         const int units = 1 + int(random() % 40);
         for (int u = 0; u < units; ++u) {
-            QString path;
+            std::u16string path;
             for (int k = int(random() % 4); k >= 0; --k)
-                path += QStringView(pick(pieces));
-            QString line = u"  "_s + QStringView(pick(names));
+                path += pick(pieces);
+            std::u16string line = u"  " + std::u16string(pick(names));
             if (random() % 10 == 0) // no .pas: an empty key
-                line += u" in '"_s + path + u".inc'"_s;
+                line += u" in '" + path + u".inc'";
             else
-                line += u" in '"_s + path + u".pas'"_s + QStringView(pick(tails));
-            line += u == units - 1 ? u";"_s : u","_s;
-            lines.append(line);
+                line += u" in '" + path + u".pas'" + pick(tails);
+            line += u == units - 1 ? u";" : u",";
+            lines.push_back(line);
         }
         for (int gap = 1 + int(random() % 3); gap > 0; --gap)
-            lines.append(gap == 1 ? QString() : u"  "_s);
-        lines << u"{$R *.res}"_s << QString() << u"begin"_s << u"end."_s;
+            lines.push_back(gap == 1 ? u"" : u"  ");
+        lines.insert(lines.end(), { u"{$R *.res}", u"", u"begin", u"end." });
 
-        ProjectText fast(lines.join(u"\r\n"_s)), literal(lines.join(u"\r\n"_s));
+        ProjectText fast(join(lines, u"\r\n")), literal(join(lines, u"\r\n"));
         SortUsesBlock(fast);
         literalSortUsesBlock(literal);
         ASSERT_EQ(fast.text(), literal.text()) << "round " << round;

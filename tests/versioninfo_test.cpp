@@ -1,9 +1,8 @@
-#include "qtprinters.h"
+#include "platformtexts.h"
+#include "utf.h"
 #include "versioninfo.h"
 
 #include <gtest/gtest.h>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -15,7 +14,7 @@ struct VersionCase
 
 void PrintTo(const VersionCase &c, std::ostream *out)
 {
-    *out << '"' << QString::fromUtf16(c.version).toStdString() << '"';
+    *out << '"' << utf::toUtf8(c.version) << '"';
 }
 
 class FormatVersion : public testing::TestWithParam<VersionCase>
@@ -23,8 +22,7 @@ class FormatVersion : public testing::TestWithParam<VersionCase>
 
 TEST_P(FormatVersion, ShowsThirdNumberBeforeSecond)
 {
-    EXPECT_EQ(FormatVersionText(QString::fromUtf16(GetParam().version)),
-              QString::fromUtf16(GetParam().shown));
+    EXPECT_EQ(FormatVersionText(GetParam().version), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,11 +45,23 @@ INSTANTIATE_TEST_SUITE_P(
                 // Beyond 32 bits a number is unreadable, in either base.
                 VersionCase{ u"99999999999.1.2.3", u"0.2.00100003" },
                 VersionCase{ u"$FFFFFFFFF.1.2.3", u"0.2.00100003" },
-                VersionCase{ u"-2147483648.1.2.3", u"-2147483648.2.00100003" }));
+                VersionCase{ u"-2147483648.1.2.3", u"-2147483648.2.00100003" }),
+        // The case's number and its version's letters and digits, dots as underscores.
+        [](const testing::TestParamInfo<VersionCase> &p) {
+            std::string name = "case" + std::to_string(p.index) + "_";
+            for (const char16_t *c = p.param.version; *c; ++c) {
+                if ((*c >= u'0' && *c <= u'9') || (*c >= u'A' && *c <= u'Z')
+                    || (*c >= u'a' && *c <= u'z'))
+                    name += char(*c);
+                else if (*c == u'.')
+                    name += '_';
+            }
+            return name;
+        });
 
 TEST(FileVersion, IsTheProjectVersion)
 {
-    EXPECT_EQ(GetFileVersionText(), u"1.1.0.13"_s);
+    EXPECT_EQ(utf::toUtf8(GetFileVersionText()), platformtexts::version);
 }
 
 } // namespace

@@ -1,54 +1,45 @@
 #include "versioninfo.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform.h"
 
-#ifdef Q_OS_WIN
-#include "win32platform.h"
-#endif
-
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace {
 
 // 1-based position of the first '.' at or after the 1-based position `from`; 0 when none.
-qsizetype dotFrom(const QString &text, qsizetype from)
+std::ptrdiff_t dotFrom(std::u16string_view text, std::ptrdiff_t from)
 {
-    return text.indexOf(u'.', from - 1) + 1;
+    const std::size_t found = text.find(u'.', std::size_t(std::max<std::ptrdiff_t>(from - 1, 0)));
+    return found == std::u16string_view::npos ? 0 : std::ptrdiff_t(found) + 1;
 }
 
 // `count` characters from the 1-based position `index`; empty for a count below 1 or an index
 // past the end, so the pieces between absent dots come out empty rather than failing.
-QStringView piece(const QString &text, qsizetype index, qsizetype count)
+std::u16string_view piece(std::u16string_view text, std::ptrdiff_t index, std::ptrdiff_t count)
 {
-    if (count < 1 || index < 1 || index > text.size())
+    if (count < 1 || index < 1 || index > std::ptrdiff_t(text.size()))
         return {};
-    return QStringView(text).mid(index - 1, count);
+    return text.substr(std::size_t(index - 1), std::size_t(count));
 }
 
 } // namespace
 
-#ifdef Q_OS_WIN
-
-QString GetFileVersionText()
+std::u16string GetFileVersionText()
 {
-    // The executable's full path as the application object reports it.
-    const QString path = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    return QString::fromStdWString(win32::fileVersionText(path.toStdWString()));
+    // Windows reads the executable's version resource; elsewhere executables carry none, and
+    // the version is the one the program was built with.
+    if (std::optional<std::u16string> version = platform::executableVersion())
+        return std::move(*version);
+    constexpr std::string_view built = KELVANE_VERSION;
+    return std::u16string(built.begin(), built.end());
 }
 
-#else
-
-QString GetFileVersionText()
+int readVersionNumber(std::u16string_view text)
 {
-    return QString::fromLatin1(KELVANE_VERSION);
-}
-
-#endif
-
-int readVersionNumber(QStringView text)
-{
-    qsizetype i = 0;
+    std::size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
     bool negative = false;
@@ -60,7 +51,7 @@ int readVersionNumber(QStringView text)
     if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
         base = 16;
         ++i;
-    } else if (text.mid(i).startsWith(u"0x")) {
+    } else if (text.substr(i).starts_with(u"0x")) {
         base = 16;
         i += 2;
     }
@@ -68,10 +59,10 @@ int readVersionNumber(QStringView text)
         return 0;
     // Accumulate the magnitude in 64 bits; anything beyond the 32-bit range is not a number a
     // version holds, so it reads as unreadable rather than wrapping to a surprising value.
-    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
-    qint64 magnitude = 0;
+    constexpr std::int64_t limit = std::int64_t(std::numeric_limits<int>::max()) + 1;
+    std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
+        const char16_t ch = text[i];
         const int digit = (ch >= u'0' && ch <= u'9') ? ch - u'0'
                 : (ch >= u'a' && ch <= u'f')         ? ch - u'a' + 10
                 : (ch >= u'A' && ch <= u'F')         ? ch - u'A' + 10
@@ -87,16 +78,18 @@ int readVersionNumber(QStringView text)
     return magnitude < limit ? static_cast<int>(magnitude) : 0;
 }
 
-QString FormatVersionText(const QString &versionText)
+std::u16string FormatVersionText(std::u16string_view versionText)
 {
-    const QString &s = versionText;
-    const qsizetype p1 = dotFrom(s, 1);
+    const std::u16string_view s = versionText;
+    const std::ptrdiff_t p1 = dotFrom(s, 1);
     const int a = readVersionNumber(piece(s, 1, p1 - 1));
-    const qsizetype p2 = dotFrom(s, p1 + 1);
+    const std::ptrdiff_t p2 = dotFrom(s, p1 + 1);
     const int b = readVersionNumber(piece(s, p1 + 1, p2 - p1 - 1));
-    const qsizetype p3 = dotFrom(s, p2 + 1);
+    const std::ptrdiff_t p3 = dotFrom(s, p2 + 1);
     const int c = readVersionNumber(piece(s, p2 + 1, p3 - p2 - 1));
     const int d = readVersionNumber(piece(s, p3 + 1, 5));
     // The third number comes before the second: the label's established form.
-    return QString::asprintf("%d.%d.%.3d%.5d", a, c, b, d);
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%d.%d.%.3d%.5d", a, c, b, d);
+    return std::u16string(text, text + std::max(length, 0));
 }

@@ -1,0 +1,46 @@
+#include "linebreaks.h"
+
+namespace linebreaks {
+
+std::u16string withBreaks(std::u16string text, std::u16string_view lineBreak)
+{
+    // Most files already use the one break throughout and come back without a copy.
+    std::size_t breaks = 0;
+    std::size_t other = 0;
+    const std::u16string_view view(text);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        if (!startsBreak(view[i]))
+            continue;
+        const std::size_t length = breakLength(view, i);
+        ++breaks;
+        if (view.substr(i, length) != lineBreak)
+            ++other;
+        i += length - 1;
+    }
+    if (other == 0)
+        return text;
+    std::u16string result;
+    result.reserve(text.size() + breaks * lineBreak.size());
+    bool first = true;
+    forEachLine(view, [&](std::u16string_view line) {
+        if (!first)
+            result.append(lineBreak);
+        first = false;
+        result.append(line);
+    });
+    return result;
+}
+
+std::ptrdiff_t lineOf(std::u16string_view text, std::size_t position)
+{
+    std::ptrdiff_t line = 1;
+    for (std::size_t i = 0; i < position && i < text.size(); ++i) {
+        if (const std::size_t length = breakLength(text, i); length > 0) {
+            ++line;
+            i += length - 1;
+        }
+    }
+    return line;
+}
+
+} // namespace linebreaks

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What a line break is, for every part of the program: CR LF, a lone CR and a lone LF each end
+// a line, and LF then CR are two breaks, not one reversed. The editor, the load, the messages
+// and the diff all count lines through these functions, so they always agree.
+namespace linebreaks {
+
+// Whether `c` starts a line break. Almost every character is above CR, so one comparison lets
+// it pass.
+constexpr bool startsBreak(char16_t c)
+{
+    return c <= u'\r' && (c == u'\r' || c == u'\n');
+}
+
+// Length of the line break at `i`: 2 for CR LF, 1 for a lone CR or LF, 0 for none.
+constexpr std::size_t breakLength(std::u16string_view text, std::size_t i)
+{
+    if (i >= text.size() || !startsBreak(text[i]))
+        return 0;
+    return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+}
+
+// Calls `line(view)` for each line of `text` in order, without its break. A text that ends with
+// a break has an empty last line after it; the empty text is one empty line.
+template<typename Line>
+void forEachLine(std::u16string_view text, Line &&line)
+{
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!startsBreak(text[i]))
+            continue;
+        line(text.substr(start, i - start));
+        i += breakLength(text, i) - 1;
+        start = i + 1;
+    }
+    line(text.substr(start));
+}
+
+// `text` with every break made `lineBreak`. A text that needs no change comes back without a
+// copy.
+std::u16string withBreaks(std::u16string text, std::u16string_view lineBreak);
+
+// `text` with every lone CR and lone LF made CR LF, the break the program writes.
+inline std::u16string withCrLf(std::u16string text)
+{
+    return withBreaks(std::move(text), u"\r\n");
+}
+
+// The 1-based line of the character at `position`.
+std::ptrdiff_t lineOf(std::u16string_view text, std::size_t position);
+
+} // namespace linebreaks

@@ -1,0 +1,98 @@
+#pragma once
+
+// What the program needs of the system, behind one seam: converting the ANSI code pages, the
+// user's upper case, the disk, and the executable's own version. platform_win32.cpp answers on
+// Windows through Win32, platform_posix.cpp everywhere else through POSIX and the C library;
+// the code above never branches on the platform.
+//
+// File names are byte strings: UTF-8 on Windows (converted to the system's UTF-16 here), the
+// system's own bytes elsewhere. Reasons and messages are UTF-8.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---- Code pages ----------------------------------------------------------------------------
+
+// The system's own ANSI code page (GetACP on Windows); 0 where the system has none, and the
+// user's locale decides (localeName()).
+unsigned systemAnsiCodePage();
+
+// The user's locale as a tag: language, then an optional script and region ("ru_RU",
+// "sr_Latn_RS", "zh-Hant-TW"; "C" for none).
+std::string localeName();
+
+// Whether code page `page` (a Windows code page number) can be converted here.
+bool hasCodePage(unsigned page);
+
+// `bytes` decoded from code page `page` exactly as Windows decodes them: in the single-byte
+// pages a value the page leaves undefined is the C1 control or the private-use character
+// Windows maps it to, so every byte reads. Nothing when the bytes hold a sequence the page
+// does not define (a double-byte page's invalid pair), or the page is unknown.
+std::optional<std::u16string> decodeCodePage(unsigned page, std::string_view bytes);
+
+// `text` encoded in code page `page`, with no look-alike standing in for a character the page
+// lacks. On failure nothing, and `unencodable` is the index (in UTF-16 code units) of the first
+// character to blame, or text.size() when no single character is.
+std::optional<std::string> encodeCodePage(unsigned page, std::u16string_view text,
+                                          std::size_t &unencodable);
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// `text` in upper case by the user's locale: LCMapStringEx on Windows, towupper_l with the
+// user's LC_CTYPE elsewhere. Each character maps to one character of the same length, so
+// indices keep their meaning. A surrogate pair is mapped as the one character it encodes where
+// the system knows its upper case (Deseret, Osage, Adlam ...), and a lone surrogate stays as it
+// is.
+std::u16string upperCase(std::u16string_view text);
+
+// ---- The disk --------------------------------------------------------------------------------
+
+// `name` as the messages show it: a full path with the platform's separators; the empty name
+// stays empty.
+std::string fullPath(const std::string &name);
+
+// Reads all of `name`, but no more than its first `maxBytes` bytes, while letting others read
+// but not write it. On failure nothing, and `reason` is the system's explanation.
+std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
+                                    std::string &reason);
+
+// How writeFile ended.
+struct WriteResult
+{
+    enum class Status {
+        Written,
+        CannotCreate, // neither the file nor a temporary sibling could be created; see `reason`
+        WriteFailed, // writing, flushing or replacing failed: the old file is as it was
+    };
+    Status status = Status::Written;
+    std::string reason; // the system's explanation
+};
+
+// Replaces the file `name` by `bytes` atomically: a temporary sibling, created exclusively, is
+// written, flushed to the disk and renamed over the file, so that on failure (or a kill) the
+// old file stays whole and the temporary one is removed. A symbolic link is followed: it stays,
+// and the file it names is replaced. An existing file keeps its permissions. Where the folder
+// allows no new file but the file may be written, it is written in place instead, and success
+// is reported only once the bytes are on the disk.
+WriteResult writeFile(const std::string &name, std::string_view bytes);
+
+// ---- The process -----------------------------------------------------------------------------
+
+// The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in
+// UTF-8, so that any file name comes through).
+std::vector<std::string> commandLine(int argc, char *argv[]);
+
+// Makes standard input and output carry bytes unchanged: on Windows the C runtime would
+// otherwise turn LF into CR LF and stop reading at a Ctrl-Z. Nothing elsewhere.
+void makeStandardStreamsBinary();
+
+// The "FileVersion" the running executable's version resource carries ("0.0.0.0" when it has
+// none) on Windows; nothing elsewhere, where executables carry no version.
+std::optional<std::u16string> executableVersion();
+
+} // namespace platform

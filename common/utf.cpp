@@ -1,0 +1,147 @@
+#include "utf.h"
+
+namespace utf {
+
+namespace {
+
+constexpr char16_t replacement = 0xFFFD;
+
+// The character starting at `bytes[i]`, and its length; length 0 for an invalid sequence.
+struct Decoded
+{
+    char32_t codePoint;
+    std::size_t length;
+};
+
+Decoded decodeAt(std::string_view bytes, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return { lead, 1 };
+    std::size_t length;
+    char32_t codePoint;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return { 0, 0 };
+    }
+    if (i + length > bytes.size())
+        return { 0, 0 };
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return { 0, 0 };
+        codePoint = (codePoint << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return { 0, 0 };
+    return { codePoint, length };
+}
+
+void appendCodePoint(std::u16string &out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(char16_t(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(char16_t(0xD800 + (c >> 10)));
+        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+template<typename OnInvalid>
+bool decode(std::string_view bytes, std::u16string &out, OnInvalid &&onInvalid)
+{
+    out.reserve(out.size() + bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, the bulk of a project file, go one byte to one unit.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            out.push_back(char16_t(bytes[i]));
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeAt(bytes, i);
+        if (d.length == 0) {
+            if (!onInvalid(out))
+                return false;
+            ++i;
+            continue;
+        }
+        appendCodePoint(out, d.codePoint);
+        i += d.length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::u16string> decodeUtf8(std::string_view bytes)
+{
+    std::u16string text;
+    if (!decode(bytes, text, [](std::u16string &) { return false; }))
+        return std::nullopt;
+    return text;
+}
+
+std::u16string fromUtf8(std::string_view bytes)
+{
+    std::u16string text;
+    decode(bytes, text, [](std::u16string &out) {
+        out.push_back(replacement);
+        return true;
+    });
+    return text;
+}
+
+std::size_t appendUtf8(std::string &out, std::u16string_view text, bool lossy)
+{
+    out.reserve(out.size() + text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            out.push_back(char(unit));
+            ++i;
+            continue;
+        }
+        const std::size_t length = characterLength(text, i);
+        char32_t c = codePointAt(text, i);
+        if (length == 1 && (isHighSurrogate(unit) || isLowSurrogate(unit))) {
+            if (!lossy)
+                return i;
+            c = replacement;
+        }
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+        i += length;
+    }
+    return text.size();
+}
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string bytes;
+    appendUtf8(bytes, text, true);
+    return bytes;
+}
+
+} // namespace utf

@@ -1,0 +1,86 @@
+// The platform seam as the portable code sees it: the same answers on every system.
+
+#include "platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string everyByte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += char(b);
+    return bytes;
+}
+
+} // namespace
+
+// Windows maps every byte of its single-byte pages; the values a page leaves undefined become
+// the C1 controls of the same value, so every byte reads, and writes back as itself.
+TEST(CodePages, SingleBytePagesRoundTripEveryByte)
+{
+    const std::string all = everyByte();
+    for (const unsigned page : { 1252u, 1251u }) {
+        const std::optional<std::u16string> text = platform::decodeCodePage(page, all);
+        ASSERT_TRUE(text) << page;
+        ASSERT_EQ(text->size(), all.size()) << page;
+        std::size_t unencodable = 0;
+        EXPECT_EQ(platform::encodeCodePage(page, *text, unencodable), all) << page;
+    }
+    EXPECT_EQ(platform::decodeCodePage(1252, "\x81\x8D\x8F\x90\x9D\x80"),
+              u"\u0081\u008D\u008F\u0090\u009D€");
+    EXPECT_EQ(platform::decodeCodePage(1251, "\x98\x88"), u"\u0098€");
+}
+
+TEST(CodePages, DoubleBytePagesTakeValidPairsOnly)
+{
+    EXPECT_EQ(platform::decodeCodePage(932, "\x82\xA0\x83\x41"), u"あア");
+    EXPECT_EQ(platform::decodeCodePage(932, "\x82"), std::nullopt); // a lead byte cut off
+    EXPECT_EQ(platform::decodeCodePage(932, "\x82\x20"), std::nullopt); // a pair that is none
+    std::size_t unencodable = 0;
+    EXPECT_EQ(platform::encodeCodePage(932, u"あア", unencodable), "\x82\xA0\x83\x41");
+}
+
+// A character the page lacks is named by its index, a pair by its first unit, and no
+// look-alike stands in for it.
+TEST(CodePages, NameTheFirstCharacterThePageLacks)
+{
+    const struct
+    {
+        unsigned page;
+        std::u16string text;
+        std::size_t index;
+    } cases[] = {
+        { 1252, u"abЖ", 2 },
+        { 1251, u"Жü", 1 },
+        { 932, u"あ\U0001F600", 1 },
+        { 932, u"ab\u00E9", 2 }, // é: Shift-JIS has no look-alike for it
+        { 65001, u"a" + std::u16string(1, char16_t(0xDC00)), 1 },
+    };
+    for (const auto &c : cases) {
+        std::size_t unencodable = 0;
+        EXPECT_EQ(platform::encodeCodePage(c.page, c.text, unencodable), std::nullopt) << c.page;
+        EXPECT_EQ(unencodable, c.index) << c.page;
+    }
+}
+
+TEST(CodePages, KnowTheAnsiPagesOfWindows)
+{
+    for (const unsigned page : { 874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u,
+                                 1255u, 1256u, 1257u, 1258u, 65001u })
+        EXPECT_TRUE(platform::hasCodePage(page)) << page;
+    EXPECT_FALSE(platform::hasCodePage(99999));
+}
+
+// The upper case the sorter's "BASE" test reads: every letter, not only ASCII, and one unit
+// for one unit, so that the text keeps its length.
+TEST(UpperCase, MapsEveryLetterAndKeepsTheLength)
+{
+    EXPECT_EQ(platform::upperCase(u"dataBase äöü ё"), u"DATABASE ÄÖÜ Ё");
+    EXPECT_EQ(platform::upperCase(u"straße"), u"STRAßE"); // SS would change the length
+    const std::u16string lone(1, char16_t(0xD800));
+    EXPECT_EQ(platform::upperCase(lone + u"b"), lone + u"B"); // a lone surrogate stays
+    // Outside the Basic Multilingual Plane a pair maps as the one character it is.
+    EXPECT_EQ(platform::upperCase(u"\U00010428"), u"\U00010400");
+}
