@@ -57,7 +57,9 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
         const char16_t c = line[i];
         if (!special(c)) {
             ++i;
-        } else if (c == u'{') {
+            continue;
+        }
+        if (c == u'{') {
             open = OpenComment::Brace;
             ++i;
         } else if (c == u'(' && i + 1 < size && line[i + 1] == u'*') {
