@@ -532,6 +532,8 @@ TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
     EXPECT_TRUE(has(prefix + missing + ": Cannot open file \"" + nativeFullPath(missing) + "\". "))
             << errors;
     EXPECT_FALSE(has(prefix + noUnits)) << errors;
-    for (const std::string &good : { good1, good2 })
-        EXPECT_FALSE(has(good)) << errors;
+    for (const std::string &good : { good1, good2 }) {
+        EXPECT_TRUE(has("kelvane-sort: " + good + ": rewritten\n")) << errors;
+        EXPECT_FALSE(has(prefix + good)) << errors;
+    }
 }
