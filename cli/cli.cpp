@@ -9,12 +9,16 @@
 #include "sorter.h"
 #include "utf.h"
 
+#include <algorithm>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace {
 
 const std::string stdinName = "<stdin>";
+const std::string tooLargeMessage = "Text exceeds memo capacity";
 
 linebreaks::Units unitsOf(TextEncoding encoding)
 {
@@ -33,6 +37,37 @@ linebreaks::Units unitsOf(TextEncoding encoding)
 bool isUtf16(TextEncoding encoding)
 {
     return unitsOf(encoding) != linebreaks::Units::Bytes;
+}
+
+// The 1-based line of the first bytes of `bytes` that `encoding` cannot decode, found by
+// decoding ever longer parts of it: where every code unit is a byte, a part that ends just after
+// a CR or LF byte splits no character, so once such a part fails to decode every longer one does,
+// and a binary search over the breaks finds the line. Nothing for UTF-16, whose only failure is
+// an odd byte at the end.
+std::optional<std::ptrdiff_t> undecodableLine(std::string_view bytes, TextEncoding encoding,
+                                              const std::string &codePage)
+{
+    if (unitsOf(encoding) != linebreaks::Units::Bytes)
+        return std::nullopt;
+    std::vector<std::size_t> ends{ 0 }; // ends of parts, after each break byte
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n')
+            ends.push_back(i + 1);
+    }
+    const auto decodes = [&](std::size_t end) {
+        try {
+            decodeProjectText(bytes.substr(0, end), encoding, codePage);
+            return true;
+        } catch (const Error &) {
+            return false;
+        }
+    };
+    if (!decodes(0))
+        return std::nullopt; // not the bytes: the code page itself
+    // The longest part that decodes; the bytes after it, up to the next break, do not.
+    const auto firstFailing = std::partition_point(ends.begin() + 1, ends.end(), decodes);
+    const std::string_view good = bytes.substr(0, *(firstFailing - 1));
+    return linebreaks::lineOf(decodeProjectText(good, encoding, codePage), std::u16string::npos);
 }
 
 // One file on its way through: what was read, and what would be written.
@@ -61,6 +96,7 @@ private:
     void process(const std::string &file);
     std::string readInput(const std::string &file);
     Pass sorted(const std::string &file);
+    std::u16string decoded(const Pass &pass) const;
     void reportLeftAlone(const Pass &pass);
     void judge(const std::string &file, const Pass &pass);
     void showDiff(const Pass &pass, const std::string &result);
@@ -150,7 +186,7 @@ Pass Runner::sorted(const std::string &file)
     pass.encoding = detectEncoding(pass.bytes);
     pass.found = linebreaks::styleOf(pass.bytes, unitsOf(pass.encoding));
     pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
-    ProjectText text(decodeProjectText(pass.bytes, pass.encoding, m_arguments.codePage));
+    ProjectText text(decoded(pass));
     if (m_arguments.mode == Mode::Print)
         pass.bytes = std::string(); // the largest project files are megabytes: hold few copies
     if (m_arguments.diff && isUtf16(pass.encoding))
@@ -158,6 +194,21 @@ Pass Runner::sorted(const std::string &file)
     pass.report = SortUsesBlock(text);
     pass.after = linebreaks::withBreaks(text.text(), linebreaks::breakOf(pass.written));
     return pass;
+}
+
+// The text of `pass`; a failure to decode it names the line it stopped at.
+std::u16string Runner::decoded(const Pass &pass) const
+{
+    try {
+        return decodeProjectText(pass.bytes, pass.encoding, m_arguments.codePage);
+    } catch (const Error &e) {
+        if (e.message() == tooLargeMessage)
+            throw;
+        const auto line = undecodableLine(pass.bytes, pass.encoding, m_arguments.codePage);
+        if (!line)
+            throw;
+        throw Error("line " + std::to_string(*line) + ": " + e.message());
+    }
 }
 
 // A file without project units is nothing to do, not a failure.
@@ -171,7 +222,7 @@ void Runner::reportLeftAlone(const Pass &pass)
         note(pass.name, "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
-        throw Error("Text exceeds memo capacity");
+        throw Error(tooLargeMessage);
     case SortReport::Outcome::Sorted:
         break;
     }

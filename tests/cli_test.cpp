@@ -376,10 +376,63 @@ TEST_F(CliFiles, ReportsEachFailingFileAndGoesOn)
     EXPECT_EQ(unwritable.code, ExitCode::Error);
     EXPECT_EQ(unwritable.err,
               "kelvane-sort: error: " + ansi
-                      + ": No mapping for the Unicode character exists in the target multi-byte "
-                        "code page\n");
+                      + ": line 2: No mapping for the Unicode character exists in the target "
+                        "multi-byte code page\n");
     EXPECT_EQ(fileBytes(ansi), fileBytes(cliData("unsorted-ansi1251.dpr")));
 }
+
+namespace {
+
+struct Undecodable
+{
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> options;
+    int line;
+};
+
+void PrintTo(const Undecodable &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliUndecodable : public testing::TestWithParam<Undecodable>
+{ };
+
+} // namespace
+
+// A file that cannot be decoded is refused with the line of the first bytes to blame.
+TEST_P(CliUndecodable, NamesTheLine)
+{
+    const Undecodable &c = GetParam();
+    std::vector<std::string> args = c.options;
+    args.push_back("--check");
+    const Result result = sortCli(args, c.bytes);
+    EXPECT_EQ(result.code, ExitCode::Error);
+    EXPECT_EQ(result.err,
+              "kelvane-sort: error: <stdin>: line " + std::to_string(c.line)
+                      + ": No mapping for the Unicode character exists in the target multi-byte "
+                        "code page\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Files, CliUndecodable,
+        testing::Values(
+                Undecodable{ "Utf8FirstLine", "\xEF\xBB\xBFprogram \xC3;\r\nuses\r\n", {}, 1 },
+                Undecodable{ "Utf8CrLf",
+                             "\xEF\xBB\xBFprogram P;\r\nuses\r\n  A in '\xE2\x82.pas';\r\n",
+                             {},
+                             3 },
+                Undecodable{ "Utf8LoneBreaksAndNoLastBreak",
+                             "\xEF\xBB\xBFprogram P;\nuses\r\r\n  A in 'A.pas';\n\xFF",
+                             {},
+                             5 },
+                // A lead byte with no trail byte: the pair is cut by the break after it.
+                Undecodable{ "ShiftJisCutPair",
+                             "program P;\r\nuses \x82\r\n  A in 'A.pas';\r\n",
+                             { "--ansi-codepage", "Shift_JIS" },
+                             2 }),
+        [](const testing::TestParamInfo<Undecodable> &p) { return std::string(p.param.name); });
 
 struct BadArguments
 {

@@ -528,7 +528,7 @@ TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
         return errors.find(part) != std::string::npos;
     };
     const std::string prefix = "kelvane-sort: error: ";
-    EXPECT_TRUE(has(prefix + bad + ": " + noMapping + '\n')) << errors;
+    EXPECT_TRUE(has(prefix + bad + ": line 3: " + noMapping + '\n')) << errors;
     EXPECT_TRUE(has(prefix + missing + ": Cannot open file \"" + nativeFullPath(missing) + "\". "))
             << errors;
     EXPECT_FALSE(has(prefix + noUnits)) << errors;
