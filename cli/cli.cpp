@@ -47,7 +47,7 @@ bool isUtf16(TextEncoding encoding)
 std::optional<std::ptrdiff_t> undecodableLine(std::string_view bytes, TextEncoding encoding,
                                               const std::string &codePage)
 {
-    if (unitsOf(encoding) != linebreaks::Units::Bytes)
+    if (isUtf16(encoding))
         return std::nullopt;
     std::vector<std::size_t> ends{ 0 }; // ends of parts, after each break byte
     for (std::size_t i = 0; i < bytes.size(); ++i) {
