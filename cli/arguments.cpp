@@ -10,7 +10,7 @@ namespace {
 // One option kelvane-sort takes.
 struct Option
 {
-    enum class Id { Help, Version, InPlace, Check, Diff, Force, CodePage };
+    enum class Id { Help, Version, InPlace, Check, Diff, KeepLineBreaks, Quiet, Force, CodePage };
     Id id;
     char shortName; // '\0' for none
     std::string_view longName;
@@ -22,16 +22,23 @@ constexpr Option options[] = {
     { Option::Id::Help, 'h', "help", "", "Show this help and exit." },
     { Option::Id::Version, 'v', "version", "", "Show the version and exit." },
     { Option::Id::InPlace, 'i', "in-place", "",
-      "Rewrite each file in place (only when it changes)." },
+      "Rewrite in place each file that changes, and name it on standard error." },
     { Option::Id::Check, '\0', "check", "",
       "Write nothing; list the files that would be rewritten and exit with 1 when there are "
       "any." },
-    { Option::Id::Diff, '\0', "diff", "", "Print a unified diff of what would change." },
+    { Option::Id::Diff, '\0', "diff", "",
+      "Write nothing; print a unified diff of what would change (patch -p0 applies it)." },
+    { Option::Id::KeepLineBreaks, '\0', "keep-line-breaks", "",
+      "Write, compare and diff a file whose line breaks are all LF with LF; other files get CR "
+      "LF, as the window saves them." },
+    { Option::Id::Quiet, 'q', "quiet", "",
+      "Print no notes and no line per rewritten file; errors are still printed." },
     // Older versions refused blocks holding lines that are not unit lines unless forced; the
     // rewrite now keeps such lines as they are, so the option stays for old scripts only.
     { Option::Id::Force, '\0', "force", "", "Has no effect; kept for older scripts." },
     { Option::Id::CodePage, '\0', "ansi-codepage", "name",
-      "Code page of files without a byte-order mark (default: %1)." },
+      "Code page of files without a byte-order mark: 1251, cp1251 and windows-1251 alike, or "
+      "Shift_JIS, GBK, Big5 (default: %1)." },
 };
 
 const Option *findLong(std::string_view name)
@@ -80,14 +87,44 @@ std::string helpText()
 {
     std::string text = "Usage: " + std::string(programName)
             + " [options] [FILE...]\n"
-              "Sorts the project units in the uses clause of Delphi project files (.dpr), as "
-              "the window's Sort command does, and writes each file back in its own "
-              "encoding.\n\nOptions:\n";
+              "Sorts the project units in the uses clause of Delphi project files (.dpr), as\n"
+              "the window's Sort command does, and writes each file back in its own encoding.\n"
+              "\nOptions:\n";
+    // An option on the left, its help wrapped at word boundaries in a column on the right, so
+    // that the help reads in an 80-column terminal and help2man finds each option's paragraph.
     const auto row = [&text](const std::string &left, std::string_view right) {
         constexpr std::size_t column = 28;
+        constexpr std::size_t width = 79;
         text += "  " + left;
-        text += left.size() + 2 < column ? std::string(column - 2 - left.size(), ' ') : " ";
-        text += std::string(right) + "\n";
+        std::size_t at = 2 + left.size();
+        const auto indentTo = [&](std::size_t to) {
+            text += std::string(to - at, ' ');
+            at = to;
+        };
+        if (at + 1 >= column) {
+            text += "\n";
+            at = 0;
+        }
+        indentTo(column);
+        bool first = true;
+        while (!right.empty()) {
+            const std::size_t end = std::min(right.find(' '), right.size());
+            if (!first && at + 1 + end > width) {
+                text += "\n";
+                at = 0;
+                indentTo(column);
+                first = true;
+            }
+            if (!first) {
+                text += ' ';
+                ++at;
+            }
+            text.append(right.substr(0, end));
+            at += end;
+            first = false;
+            right.remove_prefix(std::min(end + 1, right.size()));
+        }
+        text += "\n";
     };
     for (const Option &o : options) {
         std::string left = o.shortName != '\0' ? std::string("-") + o.shortName + ", " : "";
@@ -101,10 +138,11 @@ std::string helpText()
     }
     text += "\nArguments:\n";
     row("FILE", "Project files; - or none reads standard input.");
-    text += "\nExit codes:\n"
-            "  0  Ok: nothing to do, or every result written\n"
-            "  1  WouldChange: --check found files that would be rewritten\n"
-            "  2  Error: a file could not be read, sorted safely or written, or bad arguments\n";
+    text += "\nExit status:\n"
+            "  0  success: every file is sorted, was written, or had nothing to do\n"
+            "  1  only with --check: some files are not sorted and would be rewritten\n"
+            "  2  a file could not be read, sorted or written, or the command line is wrong;\n"
+            "     the other files are still processed\n";
     return text;
 }
 
@@ -197,12 +235,18 @@ Arguments parseArguments(const std::vector<std::string> &args)
                                                  : Mode::Print;
     result.diff = given.has(Option::Id::Diff);
     result.force = given.has(Option::Id::Force);
+    result.keepLineBreaks = given.has(Option::Id::KeepLineBreaks);
+    result.quiet = given.has(Option::Id::Quiet);
     result.codePage = given.codePage;
     if (given.has(Option::Id::CodePage)
         && (result.codePage.empty() || !isKnownCodePage(result.codePage)))
-        return failure("unknown code page \"" + result.codePage + "\"");
+        return failure("unknown code page \"" + result.codePage
+                       + "\"; give a Windows ANSI code page as 1251, cp1251 or windows-1251 (874, "
+                         "932, 936, 949, 950, 1250 to 1258), or Shift_JIS, GBK, Big5 or UTF-8, in "
+                         "any letter case");
     result.files = std::move(given.files);
-    if (result.files.empty())
+    result.noFileNamed = result.files.empty();
+    if (result.noFileNamed)
         result.files.push_back("-");
     return result;
 }

@@ -29,8 +29,11 @@ struct Arguments
     Mode mode = Mode::Print;
     bool diff = false; // with --check: also show what would change
     bool force = false;
+    bool keepLineBreaks = false; // a file with LF breaks throughout keeps them
+    bool quiet = false; // no notes and no "rewritten" lines; errors still show
     std::string codePage; // empty: the system's
     std::vector<std::string> files; // "-" for standard input; never empty for Sort
+    bool noFileNamed = false; // `files` is the "-" put there for a command line naming none
 };
 
 // `args` (the program's name first) understood as kelvane-sort's command line. Touches no file

@@ -14,6 +14,7 @@ enum class ExitCode {
 
 // Runs kelvane-sort with `args` (the program's name first; UTF-8 texts, file names as
 // platform.h describes them), writing results to `out` and messages to `err`, both taken as
-// bytes; reads standard input from `in`. Never exits the process.
+// bytes; reads standard input from `in`, which `inIsTerminal` says a person types into. Never
+// exits the process.
 ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-             std::istream &in);
+             std::istream &in, bool inIsTerminal = false);

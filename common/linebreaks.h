@@ -54,4 +54,40 @@ inline std::u16string withCrLf(std::u16string text)
 // The 1-based line of the character at `position`.
 std::ptrdiff_t lineOf(std::u16string_view text, std::size_t position);
 
+// ---- The breaks a file is written with -------------------------------------------------------
+
+// The breaks a text holds, all of one kind or not.
+enum class Style {
+    None, // no break at all
+    CrLf,
+    Lf,
+    Cr,
+    Mixed,
+};
+
+// How a file's bytes hold its code units: one byte each (UTF-8 and every ANSI code page, in
+// which a CR or LF byte is always that character), or two in either order.
+enum class Units { Bytes, Utf16LE, Utf16BE };
+
+// The breaks in `bytes`, whose code units are laid out as `units`; a byte-order mark is no
+// break, so it may stay in front.
+Style styleOf(std::string_view bytes, Units units);
+
+// What the messages call a style: "CR LF", "LF", "CR", "mixed" or "no".
+std::string_view nameOf(Style style);
+
+// The breaks a file found with `found` is written with: CR LF, what the window's Save writes,
+// unless `keepLf` asks to keep LF and every break of the file is LF, so that a checkout that
+// turned the breaks into LF gets its own back. A file with other, mixed or no breaks gets CR LF.
+constexpr Style styleToWrite(Style found, bool keepLf)
+{
+    return keepLf && found == Style::Lf ? Style::Lf : Style::CrLf;
+}
+
+// The break that `style` writes: CR LF, LF or CR (CR LF for None and Mixed).
+constexpr std::u16string_view breakOf(Style style)
+{
+    return style == Style::Lf ? u"\n" : style == Style::Cr ? u"\r" : u"\r\n";
+}
+
 } // namespace linebreaks

@@ -95,4 +95,10 @@ void makeStandardStreamsBinary();
 // none) on Windows; nothing elsewhere, where executables carry no version.
 std::optional<std::u16string> executableVersion();
 
+// ---- The terminal ---------------------------------------------------------------------------
+
+// Whether standard input is a terminal, where a person would type the input, rather than a
+// file or a pipe.
+bool standardInputIsTerminal();
+
 } // namespace platform

@@ -547,4 +547,9 @@ std::optional<std::u16string> executableVersion()
     return std::nullopt;
 }
 
+bool standardInputIsTerminal()
+{
+    return isatty(STDIN_FILENO) == 1;
+}
+
 } // namespace platform

@@ -391,4 +391,9 @@ std::optional<std::u16string> executableVersion()
     return std::u16string(version.begin(), version.end());
 }
 
+bool standardInputIsTerminal()
+{
+    return _isatty(_fileno(stdin)) != 0;
+}
+
 } // namespace platform

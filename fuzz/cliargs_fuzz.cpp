@@ -40,7 +40,8 @@ const std::filesystem::path &workingFolder()
 bool sameOutcome(const Arguments &a, const Arguments &b)
 {
     return a.action == b.action && a.text == b.text && a.mode == b.mode && a.diff == b.diff
-            && a.force == b.force && a.codePage == b.codePage && a.files == b.files;
+            && a.force == b.force && a.keepLineBreaks == b.keepLineBreaks && a.quiet == b.quiet
+            && a.codePage == b.codePage && a.files == b.files && a.noFileNamed == b.noFileNamed;
 }
 
 } // namespace
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(parsed.mode != Mode::InPlace || !parsed.diff);
         check(!parsed.diff || parsed.mode == Mode::Check || parsed.mode == Mode::Diff);
         check(parsed.codePage.empty() || isKnownCodePage(parsed.codePage));
+        check(!parsed.noFileNamed || parsed.files == std::vector<std::string>{ "-" });
         break;
     case Arguments::Action::Show:
         check(parsed.text.ends_with('\n'));

@@ -131,6 +131,88 @@ INSTANTIATE_TEST_SUITE_P(
                         Encoded{ "ansi1251", { "--ansi-codepage", "windows-1251" } }),
         [](const testing::TestParamInfo<Encoded> &p) { return std::string(p.param.encoding); });
 
+// ---- Line breaks ------------------------------------------------------------------------------
+
+namespace {
+
+std::string sortedUtf8()
+{
+    return fileBytes(cliData("sorted-utf8.dpr"));
+}
+
+std::string withLf(const std::string &crlf)
+{
+    return replaced(crlf, "\r\n", "\n");
+}
+
+struct Breaks
+{
+    const char *name;
+    std::string input;
+    bool keep; // --keep-line-breaks
+    std::string written; // what -i writes and the plain command prints
+    const char *check; // what --check says after the file's name; empty when it passes
+};
+
+void PrintTo(const Breaks &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliLineBreaks : public CliFiles, public testing::WithParamInterface<Breaks>
+{ };
+
+} // namespace
+
+// Every mode writes and compares the same bytes, and a file written once passes --check with
+// the same options.
+TEST_P(CliLineBreaks, AreKeptOnlyWhenAllAreLfAndAsked)
+{
+    const Breaks &c = GetParam();
+    std::vector<std::string> options;
+    if (c.keep)
+        options.push_back("--keep-line-breaks");
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), options.begin(), options.end());
+        return args;
+    };
+    const std::string name = dir.filePath("Project.dpr");
+    ASSERT_TRUE(writeBytes(name, c.input));
+
+    EXPECT_EQ(sortCli(with({}), c.input).out, c.written);
+    const Result check = sortCli(with({ "--check", name }));
+    EXPECT_EQ(check.out, *c.check ? name + ": " + c.check + "\n" : "");
+    EXPECT_EQ(check.code, *c.check ? ExitCode::WouldChange : ExitCode::Ok);
+    EXPECT_EQ(fileBytes(name), c.input);
+
+    EXPECT_EQ(sortCli(with({ "-i", name })).code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(name), c.written);
+    EXPECT_EQ(sortCli(with({ "--check", name })).code, ExitCode::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Files, CliLineBreaks,
+        testing::Values(Breaks{ "SortedLfKept", withLf(sortedUtf8()), true, withLf(sortedUtf8()),
+                                "" },
+                        Breaks{ "SortedLfByDefault", withLf(sortedUtf8()), false, sortedUtf8(),
+                                "line breaks would change from LF to CR LF" },
+                        Breaks{ "UnsortedLfKept", fileBytes(cliData("unsorted-utf8-lf.dpr")), true,
+                                withLf(sortedUtf8()), "would be rewritten" },
+                        Breaks{ "SortedCrLfKept", sortedUtf8(), true, sortedUtf8(), "" },
+                        Breaks{ "MixedMadeCrLf", replaced(sortedUtf8(), "uses\r\n", "uses\n"), true,
+                                sortedUtf8(), "line breaks would change from mixed to CR LF" },
+                        Breaks{ "LoneCrMadeCrLf", replaced(sortedUtf8(), "\r\n", "\r"), true,
+                                sortedUtf8(), "line breaks would change from CR to CR LF" },
+                        // Two bytes a break: an LF in UTF-16 is found as a code unit, not a byte.
+                        Breaks{ "Utf16LfKept",
+                                replaced(fileBytes(cliData("sorted-utf16le.dpr")),
+                                         std::string("\r\0\n\0", 4), std::string("\n\0", 2)),
+                                true,
+                                replaced(fileBytes(cliData("sorted-utf16le.dpr")),
+                                         std::string("\r\0\n\0", 4), std::string("\n\0", 2)),
+                                "" }),
+        [](const testing::TestParamInfo<Breaks> &p) { return std::string(p.param.name); });
+
 TEST_F(CliFiles, CheckListsTheFilesThatWouldChangeAndWritesNothing)
 {
     const std::string unsorted = copy("unsorted-utf8.dpr");
@@ -150,25 +232,26 @@ TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)
     EXPECT_EQ(fileBytes(lf), fileBytes(cliData("sorted-utf8.dpr")));
 }
 
+// The diff is of the bytes, CR kept, so that it applies to the file as it is; a UTF-16 file's
+// diff is of its text in UTF-8, and says so.
 TEST_F(CliFiles, ShowsTheDiff)
 {
     const std::string name = cliData("unsorted-utf8.dpr");
-    const std::string expected = "--- " + name + "\n+++ " + name
-            + "\n"
-              "@@ -2,10 +2,10 @@\n"
-              " { Учёт заказов склада }\n"
-              " uses\n"
-              "   Forms,\n"
-              "-  Orders in 'Source\\Orders.pas' {OrdersFM},\n"
-              "+  Settings  in 'Source\\Base\\Settings.pas',\n"
-              "   Customers in 'Source\\Customers.pas' {Клиенты},\n"
-              "-  Settings in 'Source\\Base\\Settings.pas';\n"
-              "-\n"
-              "+  Orders    in 'Source\\Orders.pas' {OrdersFM};\n"
-              "+{ Total: 2 customer modules, 1 base modules }\n"
-              " {$R *.res}\n"
-              " \n"
-              " begin\n";
+    const std::string hunks = "@@ -2,10 +2,10 @@\n"
+                              " { Учёт заказов склада }\r\n"
+                              " uses\r\n"
+                              "   Forms,\r\n"
+                              "-  Orders in 'Source\\Orders.pas' {OrdersFM},\r\n"
+                              "+  Settings  in 'Source\\Base\\Settings.pas',\r\n"
+                              "   Customers in 'Source\\Customers.pas' {Клиенты},\r\n"
+                              "-  Settings in 'Source\\Base\\Settings.pas';\r\n"
+                              "-\r\n"
+                              "+  Orders    in 'Source\\Orders.pas' {OrdersFM};\r\n"
+                              "+{ Total: 2 customer modules, 1 base modules }\r\n"
+                              " {$R *.res}\r\n"
+                              " \r\n"
+                              " begin\r\n";
+    const std::string expected = "--- " + name + "\n+++ " + name + "\n" + hunks;
     const Result diff = sortCli({ "--diff", name });
     EXPECT_EQ(diff.code, ExitCode::Ok);
     EXPECT_EQ(diff.out, expected);
@@ -178,6 +261,59 @@ TEST_F(CliFiles, ShowsTheDiff)
     EXPECT_EQ(checkDiff.out, name + ": would be rewritten\n" + expected);
 
     EXPECT_EQ(sortCli({ "--diff", cliData("sorted-utf8.dpr") }).out, "");
+
+    const std::string utf16 = cliData("unsorted-utf16be.dpr");
+    EXPECT_EQ(
+            sortCli({ "--diff", utf16 }).out,
+            utf16
+                    + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself\n"
+                      "--- "
+                    + utf16 + "\n+++ " + utf16 + "\n" + hunks);
+}
+
+// A change of line breaks alone is named, not shown as a diff of every line.
+TEST_F(CliFiles, SaysWhenOnlyTheLineBreaksWouldChange)
+{
+    const std::string name = dir.filePath("sorted-lf.dpr");
+    ASSERT_TRUE(writeBytes(name, replaced(fileBytes(cliData("sorted-utf8.dpr")), "\r\n", "\n")));
+    const std::string said = name + ": line breaks would change from LF to CR LF\n";
+    const Result diff = sortCli({ "--diff", name });
+    EXPECT_EQ(diff.code, ExitCode::Ok);
+    EXPECT_EQ(diff.out, said);
+    const Result checkDiff = sortCli({ "--check", "--diff", name });
+    EXPECT_EQ(checkDiff.code, ExitCode::WouldChange);
+    EXPECT_EQ(checkDiff.out, said);
+
+    // Where the units move too, the diff follows the line that names the change of breaks.
+    const std::string unsorted = cliData("unsorted-utf8-lf.dpr");
+    const Result both = sortCli({ "--diff", unsorted });
+    EXPECT_TRUE(
+            both.out.starts_with(unsorted + ": line breaks would change from LF to CR LF\n--- "))
+            << both.out;
+}
+
+// -i names each file it rewrote, on standard error, and -q silences that and the notes.
+TEST_F(CliFiles, InPlaceNamesWhatItRewroteUnlessQuiet)
+{
+    const std::string unsorted = copy("unsorted-utf8.dpr");
+    const std::string sorted = copy("sorted-utf8.dpr");
+    const std::string noUnits = copy("noblock.dpr");
+    const Result told = sortCli({ "-i", unsorted, sorted, noUnits });
+    EXPECT_EQ(told.code, ExitCode::Ok);
+    EXPECT_EQ(told.err,
+              "kelvane-sort: " + unsorted + ": rewritten\nkelvane-sort: note: " + noUnits
+                      + ": nothing to do: the uses clause names no unit with its path\n");
+    EXPECT_EQ(told.out, "");
+
+    const std::string again = copy("unsorted-utf16le.dpr");
+    for (const char *quiet : { "-q", "--quiet" }) {
+        const Result silent = sortCli({ "-i", quiet, again, noUnits });
+        EXPECT_EQ(silent.code, ExitCode::Ok);
+        EXPECT_EQ(silent.err, "") << quiet;
+    }
+    EXPECT_EQ(fileBytes(again), fileBytes(cliData("sorted-utf16le.dpr")));
+    EXPECT_EQ(sortCli({ "-q", dir.filePath("missing.dpr") }).code, ExitCode::Error);
+    EXPECT_NE(sortCli({ "-q", dir.filePath("missing.dpr") }).err, "") << "errors still show";
 }
 
 // Lines of the block that are not unit lines stay as they are, so every mode takes such a file;
@@ -195,7 +331,10 @@ TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
     EXPECT_EQ(printed.code, ExitCode::Ok);
     EXPECT_EQ(printed.out, expected);
     EXPECT_EQ(printed.err, "");
-    EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::WouldChange);
+    const Result check = sortCli({ "--check", name });
+    EXPECT_EQ(check.code, ExitCode::WouldChange);
+    EXPECT_EQ(check.out, name + ": would be rewritten\n");
+    EXPECT_EQ(check.err, "");
     EXPECT_EQ(sortCli({ "-i", "--force", name }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(name), expected);
     EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::Ok);
@@ -237,10 +376,63 @@ TEST_F(CliFiles, ReportsEachFailingFileAndGoesOn)
     EXPECT_EQ(unwritable.code, ExitCode::Error);
     EXPECT_EQ(unwritable.err,
               "kelvane-sort: error: " + ansi
-                      + ": No mapping for the Unicode character exists in the target multi-byte "
-                        "code page\n");
+                      + ": line 2: No mapping for the Unicode character exists in the target "
+                        "multi-byte code page\n");
     EXPECT_EQ(fileBytes(ansi), fileBytes(cliData("unsorted-ansi1251.dpr")));
 }
+
+namespace {
+
+struct Undecodable
+{
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> options;
+    int line;
+};
+
+void PrintTo(const Undecodable &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliUndecodable : public testing::TestWithParam<Undecodable>
+{ };
+
+} // namespace
+
+// A file that cannot be decoded is refused with the line of the first bytes to blame.
+TEST_P(CliUndecodable, NamesTheLine)
+{
+    const Undecodable &c = GetParam();
+    std::vector<std::string> args = c.options;
+    args.push_back("--check");
+    const Result result = sortCli(args, c.bytes);
+    EXPECT_EQ(result.code, ExitCode::Error);
+    EXPECT_EQ(result.err,
+              "kelvane-sort: error: <stdin>: line " + std::to_string(c.line)
+                      + ": No mapping for the Unicode character exists in the target multi-byte "
+                        "code page\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Files, CliUndecodable,
+        testing::Values(
+                Undecodable{ "Utf8FirstLine", "\xEF\xBB\xBFprogram \xC3;\r\nuses\r\n", {}, 1 },
+                Undecodable{ "Utf8CrLf",
+                             "\xEF\xBB\xBFprogram P;\r\nuses\r\n  A in '\xE2\x82.pas';\r\n",
+                             {},
+                             3 },
+                Undecodable{ "Utf8LoneBreaksAndNoLastBreak",
+                             "\xEF\xBB\xBFprogram P;\nuses\r\r\n  A in 'A.pas';\n\xFF",
+                             {},
+                             5 },
+                // A lead byte with no trail byte: the pair is cut by the break after it.
+                Undecodable{ "ShiftJisCutPair",
+                             "program P;\r\nuses \x82\r\n  A in 'A.pas';\r\n",
+                             { "--ansi-codepage", "Shift_JIS" },
+                             2 }),
+        [](const testing::TestParamInfo<Undecodable> &p) { return std::string(p.param.name); });
 
 struct BadArguments
 {
@@ -286,22 +478,72 @@ INSTANTIATE_TEST_SUITE_P(
                         "kelvane-sort: error: -i cannot be combined with --check or --diff\n" },
                 BadArguments{ "unknown_code_page",
                               { "--ansi-codepage", "windows-99999" },
-                              "kelvane-sort: error: unknown code page \"windows-99999\"\n" },
+                              "kelvane-sort: error: unknown code page \"windows-99999\"; give a "
+                              "Windows ANSI code page as 1251, cp1251 or windows-1251" },
                 BadArguments{ "empty_code_page",
                               { "--ansi-codepage=" },
-                              "kelvane-sort: error: unknown code page \"\"\n" },
+                              "kelvane-sort: error: unknown code page \"\"; give" },
                 BadArguments{ "stdin_in_place",
                               { "-i" },
                               "kelvane-sort: error: <stdin>: standard input cannot be rewritten "
                               "in place\n" }),
         [](const testing::TestParamInfo<BadArguments> &p) { return std::string(p.param.name); });
 
+namespace {
+
+struct Terminal
+{
+    const char *name;
+    std::vector<std::string> args;
+    bool terminal; // standard input is a terminal
+    bool tells; // the hint is printed before the input is read
+};
+
+void PrintTo(const Terminal &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliTerminal : public testing::TestWithParam<Terminal>
+{ };
+
+} // namespace
+
+// Someone who runs the bare command at a terminal is told what it waits for; a pipe, a file
+// named "-" on purpose and -q are not.
+TEST_P(CliTerminal, HintsThatStandardInputIsRead)
+{
+    const Terminal &c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "kelvane-sort");
+    std::istringstream in(fileBytes(cliData("unsorted-utf8.dpr")));
+    std::ostringstream out, err;
+    EXPECT_EQ(run(args, out, err, in, c.terminal), ExitCode::Ok);
+    EXPECT_EQ(err.str(),
+              c.tells ? "kelvane-sort: reading a project file from standard input; end it with "
+                        "Ctrl-D (Ctrl-Z, Enter on Windows), or see 'kelvane-sort --help'\n"
+                      : "");
+    EXPECT_EQ(out.str(), fileBytes(cliData("sorted-utf8.dpr")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliTerminal,
+                         testing::Values(Terminal{ "NoFileAtATerminal", {}, true, true },
+                                         Terminal{ "NoFileFromAPipe", {}, false, false },
+                                         Terminal{ "DashNamedAtATerminal", { "-" }, true, false },
+                                         Terminal{ "QuietAtATerminal", { "-q" }, true, false }),
+                         [](const testing::TestParamInfo<Terminal> &p) {
+                             return std::string(p.param.name);
+                         });
+
 TEST(Cli, TakesOptionsTogetherAfterValuesAndBeforeADoubleDash)
 {
     const std::string sorted = fileBytes(cliData("sorted-utf8.dpr"));
     EXPECT_EQ(sortCli({ "--", "-" }, fileBytes(cliData("unsorted-utf8.dpr"))).out, sorted);
-    EXPECT_EQ(sortCli({ "--ansi-codepage=cp1251", cliData("unsorted-ansi1251.dpr") }).out,
-              fileBytes(cliData("sorted-ansi1251.dpr")));
+    for (const char *form : { "--ansi-codepage=cp1251", "--ansi-codepage=1251",
+                              "--ansi-codepage=WINDOWS-1251", "--ansi-codepage=Cp1251" })
+        EXPECT_EQ(sortCli({ form, cliData("unsorted-ansi1251.dpr") }).out,
+                  fileBytes(cliData("sorted-ansi1251.dpr")))
+                << form;
     EXPECT_EQ(sortCli({ "-vi" }).out, "kelvane-sort " + platformtexts::version + "\n");
 }
 
@@ -310,9 +552,10 @@ TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
     const Result help = sortCli({ "--help" });
     EXPECT_EQ(help.code, ExitCode::Ok);
     EXPECT_TRUE(help.out.starts_with("Usage: kelvane-sort [options] [FILE...]\n"));
-    for (const char *line :
-         { "  0  Ok", "  1  WouldChange", "  2  Error", "--ansi-codepage <name>" })
+    for (const char *line : { "\n  0  success", "\n  1  only with --check", "\n  2  a file",
+                              "--ansi-codepage <name>", "--keep-line-breaks", "-q, --quiet" })
         EXPECT_TRUE(contains(help.out, line)) << line;
+    EXPECT_FALSE(contains(help.out, "WouldChange")) << "names of the code are no help";
 
     const Result version = sortCli({ "--version", "ignored.dpr" });
     EXPECT_EQ(version.code, ExitCode::Ok);
@@ -375,3 +618,76 @@ TEST_F(CliFiles, TheProgramsExitCodesServeACheckInCi)
     EXPECT_EQ(runProgram({ "--check", name }).exitCode, int(ExitCode::Ok));
     EXPECT_EQ(runProgram({ dir.filePath("missing.dpr"), name }).exitCode, int(ExitCode::Error));
 }
+
+#ifndef _WIN32
+
+namespace {
+
+struct Applied
+{
+    const char *name;
+    const char *fixture;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const Applied &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliDiffApplies : public CliFiles, public testing::WithParamInterface<Applied>
+{ };
+
+// The exit status of a POSIX shell command.
+int shell(const std::string &command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// What --diff prints turns the file into exactly what -i would write, with the tools people
+// apply diffs with, CR characters and bytes that are not UTF-8 included.
+TEST_P(CliDiffApplies, WithPatchAndGitApply)
+{
+    for (const char *tool : { "patch", "git" }) {
+        if (shell(std::string("command -v ") + tool + " >/dev/null") != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    const Applied &c = GetParam();
+    const std::string original = fileBytes(cliData(c.fixture));
+    std::vector<std::string> args = c.options;
+    args.push_back(cliData(c.fixture));
+    const std::string expected = sortCli(args).out;
+    ASSERT_NE(expected, original);
+
+    const std::string project = dir.filePath("Project.dpr");
+    ASSERT_TRUE(writeBytes(project, original));
+    std::string command = "cd " + quoted(dir.path()) + " && " + quoted(KELVANE_SORT_PROGRAM);
+    for (const std::string &option : c.options)
+        command += " " + quoted(option);
+    EXPECT_EQ(shell(command + " --diff Project.dpr > change.diff"), 0);
+
+    // git must not take a repository above the scratch folder for the one to apply in.
+    const std::string outsideAnyRepository =
+            "GIT_CEILING_DIRECTORIES=" + quoted(fs::path(dir.path()).parent_path().string()) + " ";
+    for (const std::string &apply : { std::string("patch -p0 --quiet --no-backup-if-mismatch"),
+                                      outsideAnyRepository + "git apply -p0" }) {
+        ASSERT_TRUE(writeBytes(project, original));
+        EXPECT_EQ(shell("cd " + quoted(dir.path()) + " && " + apply + " < change.diff"), 0)
+                << apply << "\n"
+                << fileBytes(dir.filePath("change.diff"));
+        EXPECT_EQ(fileBytes(project), expected) << apply;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Files, CliDiffApplies,
+        testing::Values(Applied{ "CrLf", "unsorted-utf8.dpr", {} },
+                        Applied{ "LfKept", "unsorted-utf8-lf.dpr", { "--keep-line-breaks" } },
+                        Applied{ "LfMadeCrLf", "unsorted-utf8-lf.dpr", {} },
+                        Applied{ "Ansi", "unsorted-ansi1251.dpr", { "--ansi-codepage", "1251" } }),
+        [](const testing::TestParamInfo<Applied> &p) { return std::string(p.param.name); });
+
+#endif

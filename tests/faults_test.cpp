@@ -528,10 +528,12 @@ TEST(CliMixedFiles, RewritesTheGoodReportsTheBadAndTouchesNothingElse)
         return errors.find(part) != std::string::npos;
     };
     const std::string prefix = "kelvane-sort: error: ";
-    EXPECT_TRUE(has(prefix + bad + ": " + noMapping + '\n')) << errors;
+    EXPECT_TRUE(has(prefix + bad + ": line 3: " + noMapping + '\n')) << errors;
     EXPECT_TRUE(has(prefix + missing + ": Cannot open file \"" + nativeFullPath(missing) + "\". "))
             << errors;
     EXPECT_FALSE(has(prefix + noUnits)) << errors;
-    for (const std::string &good : { good1, good2 })
-        EXPECT_FALSE(has(good)) << errors;
+    for (const std::string &good : { good1, good2 }) {
+        EXPECT_TRUE(has("kelvane-sort: " + good + ": rewritten\n")) << errors;
+        EXPECT_FALSE(has(prefix + good)) << errors;
+    }
 }
