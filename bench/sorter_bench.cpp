@@ -4,8 +4,6 @@
 #include "literal_sorter.h"
 #include "sorter.h"
 
-#include <QStringList>
-
 #include <benchmark/benchmark.h>
 
 #include <random>
