@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows test-precommit package test-package clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows windows-cli test-precommit package test-package clean
 
 all: build
 
@@ -46,9 +46,14 @@ bench: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench $(BUILD)-bench
 
-# The Windows branch built with mingw-w64 and run under Wine (installs both when missing).
+# kelvane-sort.exe and the suites built with mingw-w64, run under Wine and compared with the
+# Linux build (installs both when missing).
 test-windows:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows $(BUILD)-windows
+
+# kelvane-sort.exe alone, one program with no DLL beside it: $(BUILD)-windows/kelvane-sort.exe.
+windows-cli:
+	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows --cli-only $(BUILD)-windows
 
 # The real window driven from outside under Xvfb: clicks, typing, error box, restart.
 test-window: build

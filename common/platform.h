@@ -29,10 +29,12 @@ std::string localeName();
 // Whether code page `page` (a Windows code page number) can be converted here.
 bool hasCodePage(unsigned page);
 
-// `bytes` decoded from code page `page` exactly as Windows decodes them: in the single-byte
-// pages a value the page leaves undefined is the C1 control or the private-use character
-// Windows maps it to, so every byte reads. Nothing when the bytes hold a sequence the page
-// does not define (a double-byte page's invalid pair), or the page is unknown.
+// `bytes` decoded from code page `page` exactly as Windows decodes them: a value from 0x80 to
+// 0x9F that a single-byte page leaves undefined is the C1 control of the same value, and the
+// double-byte pages read 0x80 alone (932, 949) and their user-defined cells (private use
+// characters) as Windows does. Nothing when the bytes hold a sequence the page does not define
+// (a few values of 874, 1253, 1255 and 1257, a double-byte page's invalid pair), or the page is
+// unknown.
 std::optional<std::u16string> decodeCodePage(unsigned page, std::string_view bytes);
 
 // `text` encoded in code page `page`, with no look-alike standing in for a character the page

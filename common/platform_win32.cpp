@@ -2,6 +2,7 @@
 // conversions for the ANSI code pages and its user-locale upper case, files opened while
 // others may read them, and the executable's version resource.
 
+#include "platform_win32.h"
 #include "platform.h"
 
 #include "utf.h"
@@ -328,6 +329,16 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
         return fail(GetLastError());
     if (!file.close())
         return fail(GetLastError());
+    // A file another program holds without letting it be replaced fails the save before the
+    // system's replace is tried: that would leave a backup copy of its own behind on some
+    // systems.
+    if (exists) {
+        Handle replaceable{ CreateFileW(
+                target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
+        if (!replaceable.valid())
+            return fail(GetLastError());
+    }
     // ReplaceFileW keeps the old file's attributes, security and streams; where the file
     // system cannot do that, or the file is new, the temporary file is moved over it.
     const bool replaced = exists
@@ -362,23 +373,29 @@ void makeStandardStreamsBinary()
 
 std::optional<std::u16string> executableVersion()
 {
-    constexpr std::u16string_view noVersion = u"0.0.0.0";
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
         if (length == 0)
-            return std::u16string(noVersion);
+            return u"0.0.0.0";
         if (length < path.size())
-            break;
+            return win32::fileVersionText(std::wstring(path.data(), length));
         path.resize(path.size() * 2);
     }
+}
+
+namespace win32 {
+
+std::u16string fileVersionText(const std::wstring &modulePath)
+{
+    constexpr std::u16string_view noVersion = u"0.0.0.0";
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.data(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(modulePath.c_str(), &ignored);
     if (size == 0)
         return std::u16string(noVersion);
     // The vector frees the buffer on every way out, the early ones included.
     std::vector<unsigned char> buffer(size);
-    if (!GetFileVersionInfoW(path.data(), 0, size, buffer.data()))
+    if (!GetFileVersionInfoW(modulePath.c_str(), 0, size, buffer.data()))
         return std::u16string(noVersion);
     void *value = nullptr;
     UINT length = 0;
@@ -390,6 +407,8 @@ std::optional<std::u16string> executableVersion()
     const std::wstring_view version(chars, wcsnlen(chars, length));
     return std::u16string(version.begin(), version.end());
 }
+
+} // namespace win32
 
 bool standardInputIsTerminal()
 {

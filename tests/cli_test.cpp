@@ -587,7 +587,7 @@ Finished runProgram(const std::vector<std::string> &args, const std::string &inp
     const TemporaryDir streams;
     const std::string in = streams.filePath("in"), out = streams.filePath("out");
     EXPECT_TRUE(writeBytes(in, input));
-    std::string command = quoted(KELVANE_SORT_PROGRAM);
+    std::string command = quoted(nativeFullPath(KELVANE_SORT_PROGRAM));
     for (const std::string &arg : args)
         command += " " + quoted(arg);
     command += " < " + quoted(in) + " > " + quoted(out);

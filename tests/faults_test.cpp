@@ -45,29 +45,6 @@ const std::string beyondCapacity = "Text exceeds memo capacity";
 
 using Names = std::vector<std::string>;
 
-// Several texts as one, and back: what a child process reports through its pipe.
-std::string joined(const std::vector<std::string> &parts)
-{
-    std::string all;
-    for (const std::string &part : parts)
-        all += std::to_string(part.size()) + ':' + part;
-    return all;
-}
-
-std::vector<std::string> split(const std::string &all)
-{
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t colon = all.find(':', at);
-        if (colon == std::string::npos)
-            break;
-        const std::size_t size = std::stoul(all.substr(at, colon - at));
-        parts.push_back(all.substr(colon + 1, size));
-        at = colon + 1 + size;
-    }
-    return parts;
-}
-
 } // namespace
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -160,6 +137,29 @@ TEST(LoadHugeFile, IsRefusedAfterItsMarkIsRemembered)
 #ifndef _WIN32
 
 namespace {
+
+// Several texts as one, and back: what a child process reports through its pipe.
+std::string joined(const std::vector<std::string> &parts)
+{
+    std::string all;
+    for (const std::string &part : parts)
+        all += std::to_string(part.size()) + ':' + part;
+    return all;
+}
+
+std::vector<std::string> split(const std::string &all)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t colon = all.find(':', at);
+        if (colon == std::string::npos)
+            break;
+        const std::size_t size = std::stoul(all.substr(at, colon - at));
+        parts.push_back(all.substr(colon + 1, size));
+        at = colon + 1 + size;
+    }
+    return parts;
+}
 
 const std::string skipped = std::string("\0skipped: ", 10);
 

@@ -35,11 +35,36 @@ TEST(CodePages, SingleBytePagesRoundTripEveryByte)
 
 TEST(CodePages, DoubleBytePagesTakeValidPairsOnly)
 {
-    EXPECT_EQ(platform::decodeCodePage(932, "\x82\xA0\x83\x41"), u"あア");
     EXPECT_EQ(platform::decodeCodePage(932, "\x82"), std::nullopt); // a lead byte cut off
     EXPECT_EQ(platform::decodeCodePage(932, "\x82\x20"), std::nullopt); // a pair that is none
-    std::size_t unencodable = 0;
-    EXPECT_EQ(platform::encodeCodePage(932, u"あア", unencodable), "\x82\xA0\x83\x41");
+    EXPECT_EQ(platform::decodeCodePage(950, "\xA1"), std::nullopt);
+}
+
+// What Windows reads and writes, byte for byte, the corners of each page included: 0x80
+// alone, the user-defined cells (private use characters), and a character a page holds twice,
+// of which Windows writes one code.
+TEST(CodePages, DoubleBytePagesConvertAsWindowsDoes)
+{
+    const struct
+    {
+        unsigned page;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        { 932, "\x82\xA0\x83\x41", u"あア" },
+        { 932, "\x80\xF0\x40", u"\u0080\uE000" },
+        { 936, "\xAA\xA1\xA1\x40\xA2\xAB\xFE\xA0", u"\uE000\uE4C6\uE766\uE864" },
+        { 949, "\x80\xC9\xA1\xFE\xFE", u"\u0080\uE000\uE0BB" },
+        { 950, "\xFA\x40\x8E\x40\x81\x40\xF9\xF9", u"\uE000\uE311\uEEB8\u2550" },
+        { 1255, "\xCA", u"\u05BA" },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(platform::decodeCodePage(c.page, c.bytes), c.text) << c.page;
+        std::size_t unencodable = 0;
+        EXPECT_EQ(platform::encodeCodePage(c.page, c.text, unencodable), c.bytes) << c.page;
+    }
+    // Read from either of its codes, U+2550 is written as Windows writes it.
+    EXPECT_EQ(platform::decodeCodePage(950, "\xA2\xA4"), u"\u2550");
 }
 
 // A character the page lacks is named by its index, a pair by its first unit, and no
@@ -56,7 +81,7 @@ TEST(CodePages, NameTheFirstCharacterThePageLacks)
         { 1251, u"Жü", 1 },
         { 932, u"あ\U0001F600", 1 },
         { 932, u"ab\u00E9", 2 }, // é: Shift-JIS has no look-alike for it
-        { 65001, u"a" + std::u16string(1, char16_t(0xDC00)), 1 },
+        { 65001, std::u16string{ u'a', char16_t(0xDC00) }, 1 },
     };
     for (const auto &c : cases) {
         std::size_t unencodable = 0;

@@ -213,7 +213,7 @@ TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
           "The character U+1F600 on line 3 cannot be written in code page Shift_JIS" },
         { u"a\nb\r\uFFFD", TextEncoding::Ansi, "windows-1251",
           "The character U+FFFD on line 3 cannot be written in code page windows-1251" },
-        { u"ok\r\n" + std::u16string(1, char16_t(0xD800)), TextEncoding::Utf8, "",
+        { std::u16string{ u'o', u'k', u'\r', u'\n', char16_t(0xD800) }, TextEncoding::Utf8, "",
           "The character U+D800 on line 2 cannot be written in UTF-8" },
     };
     for (const auto &c : cases)
@@ -387,6 +387,7 @@ TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
     EXPECT_EQ(entries(), std::vector<std::string>{ "old.dpr" });
 }
 
+#ifndef _WIN32 // POSIX modes; Windows keeps its attributes through ReplaceFileW
 TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
 {
     namespace fs = std::filesystem;
@@ -399,6 +400,7 @@ TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
     EXPECT_EQ(fileBytes(name), "new");
     EXPECT_EQ(fs::status(toPath(name)).permissions() & fs::perms::mask, permissions);
 }
+#endif
 
 // A symbolic link stays a link: the file it names takes the new bytes, with its permissions.
 TEST_F(ProjectFileDisk, SavingThroughALinkReplacesTheFileItNames)

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the Windows branch of the platform seam offers beyond platform.h, for its own tests.
+// Windows only.
+
+#include <string>
+
+namespace platform::win32 {
+
+// The "FileVersion" value of the US-English, code page 1252 string table in the version
+// resource of the module at `modulePath`; "0.0.0.0" when it has no such resource or value.
+// executableVersion() is this for the running program.
+std::u16string fileVersionText(const std::wstring &modulePath);
+
+} // namespace platform::win32

@@ -1,0 +1,279 @@
+// The Windows branch of the platform seam on a real Win32 (or Wine): the version resource the
+// program carries, the system's ANSI code page, reading files while others may read them, and
+// saving through the system's replace. KELVANE_EXPECTED_ACP names the code page the system is
+// expected to have (scripts/test-windows runs this program once per page).
+
+#include "platform.h"
+#include "platform_win32.h"
+#include "platformtexts.h"
+#include "testfiles.h"
+#include "utf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::wstring wide(std::string_view utf8)
+{
+    const std::u16string text = utf::fromUtf8(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring ownPath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// `name` in the folder of this program, where the build puts the other test modules.
+std::wstring besideSelf(std::wstring_view name)
+{
+    const std::wstring self = ownPath();
+    return self.substr(0, self.find_last_of(L"\\/") + 1) + std::wstring(name);
+}
+
+std::string everyByte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += char(b);
+    return bytes;
+}
+
+// A handle another program might hold, asking for the most lenient sharing, so that only the
+// seam's own sharing can refuse it.
+struct Other
+{
+    Other(const std::string &name, DWORD access, DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE)
+        : handle(CreateFileW(wide(name).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
+    { }
+    ~Other()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    Other(const Other &) = delete;
+    Other &operator=(const Other &) = delete;
+
+    HANDLE handle;
+};
+
+} // namespace
+
+// ---- The version resource ----------------------------------------------------------------------
+
+TEST(Win32Version, IsTheUsEnglishFileVersionOrNone)
+{
+    EXPECT_EQ(platform::executableVersion(), utf::fromUtf8(platformtexts::version));
+    for (const wchar_t *module : { L"noversion.exe", L"otherlanguage.exe", L"missing.exe" })
+        EXPECT_EQ(platform::win32::fileVersionText(besideSelf(module)), u"0.0.0.0")
+                << utf::toUtf8(std::u16string(module, module + wcslen(module)));
+}
+
+// The resource generated for the program agrees with itself: the fixed part and the strings
+// carry the same versions, and the manifest asks for the themed controls as an ordinary user.
+TEST(Win32Version, TheResourceAgreesWithItself)
+{
+    const std::wstring self = ownPath();
+    DWORD ignored = 0;
+    std::vector<unsigned char> info(GetFileVersionInfoSizeW(self.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(self.c_str(), 0, DWORD(info.size()), info.data()));
+    void *value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &value, &length));
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+    const auto *fixed = static_cast<const VS_FIXEDFILEINFO *>(value);
+    const DWORD file[] = { KELVANE_VERSION_PARTS };
+    EXPECT_EQ(fixed->dwFileVersionMS, file[0] << 16 | file[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, file[2] << 16 | file[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS,
+              DWORD(KELVANE_PRODUCT_VERSION_MAJOR) << 16 | KELVANE_PRODUCT_VERSION_MINOR);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904E4\\ProductVersion", &value,
+                               &length));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t *>(value)),
+              std::to_wstring(KELVANE_PRODUCT_VERSION_MAJOR) + L"."
+                      + std::to_wstring(KELVANE_PRODUCT_VERSION_MINOR));
+
+    const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+    ASSERT_NE(loaded, nullptr) << "the program carries a manifest";
+    const std::string_view manifest(static_cast<const char *>(LockResource(loaded)),
+                                    SizeofResource(nullptr, found));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              manifest.npos);
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), manifest.npos);
+}
+
+// ---- The system's ANSI code page ---------------------------------------------------------------
+
+class Win32CodePage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char *expected = std::getenv("KELVANE_EXPECTED_ACP");
+        if (expected == nullptr)
+            GTEST_SKIP() << "KELVANE_EXPECTED_ACP names the page this system should have";
+        page = unsigned(std::strtoul(expected, nullptr, 10));
+        ASSERT_EQ(platform::systemAnsiCodePage(), page);
+    }
+
+    unsigned page = 0;
+};
+
+TEST_F(Win32CodePage, WritesThePagesOwnTextAndReadsItBack)
+{
+    const struct
+    {
+        unsigned page;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        { 1252, u"Grüße, Café – “€ 5½”?\r\nend.",
+          "Gr\xFC\xDF"
+          "e, Caf\xE9 \x96 \x93\x80 5\xBD\x94?\r\nend." },
+        { 1251, u"Привет, Ёжик — «№ 5»?\r\nend.",
+          "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6\xE8\xEA \x97 \xAB\xB9 5\xBB?\r\nend." },
+        { 932, u"日本語、ｶﾅ ～ \\?\r\nend.",
+          "\x93\xFA\x96\x7B\x8C\xEA\x81\x41\xB6\xC5 \x81\x60 \\?\r\nend." },
+    };
+    for (const auto &c : cases) {
+        if (c.page != page)
+            continue;
+        std::size_t unencodable = 0;
+        EXPECT_EQ(platform::encodeCodePage(page, c.text, unencodable), c.bytes);
+        EXPECT_EQ(platform::decodeCodePage(page, c.bytes), c.text);
+    }
+    if (page == 932)
+        return; // every byte is no text in a double-byte page
+    // Every byte value, the ones the page leaves undefined too, so that a file nobody edited is
+    // saved back byte for byte.
+    const std::optional<std::u16string> all = platform::decodeCodePage(page, everyByte());
+    ASSERT_TRUE(all);
+    std::size_t unencodable = 0;
+    EXPECT_EQ(platform::encodeCodePage(page, *all, unencodable), everyByte());
+}
+
+// Characters the page lacks, several of which it would otherwise replace by a look-alike.
+TEST_F(Win32CodePage, RefusesWhatThePageLacksWithoutALookAlike)
+{
+    const struct
+    {
+        unsigned page; // 0: every page
+        std::u16string text;
+        std::size_t index;
+    } cases[] = {
+        { 1252, u"Line one\r\nAĀ", 11 }, // U+0100, best fit 'A'
+        { 1252, u"∞", 0 }, // U+221E, best fit '8'
+        { 1252, u"Hello Жук", 6 },
+        { 1251, u"Привет\r\nĀ", 8 },
+        { 1251, u"café", 3 },
+        { 932, u"日本\u00E9", 2 },
+        { 0, u"ab\U0001F600", 2 }, // a surrogate pair, named by its first half
+        { 0, std::u16string{ u'a', char16_t(0xD800), u'b' }, 1 }, // a lone surrogate
+    };
+    for (const auto &c : cases) {
+        if (c.page != 0 && c.page != page)
+            continue;
+        std::size_t unencodable = 12345;
+        EXPECT_EQ(platform::encodeCodePage(page, c.text, unencodable), std::nullopt)
+                << utf::toUtf8(c.text);
+        EXPECT_EQ(unencodable, c.index) << utf::toUtf8(c.text);
+    }
+}
+
+// ---- Files -------------------------------------------------------------------------------------
+
+TEST(Win32Files, ReadNamesOutsideTheAnsiPageUpToTheCap)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("Проект € 日本.dpr");
+    ASSERT_TRUE(writeBytes(name, "0123456789"));
+    std::string reason;
+    EXPECT_EQ(platform::readFile(name, 100, reason), "0123456789");
+    EXPECT_EQ(platform::readFile(name, 4, reason), "0123");
+}
+
+// A project file is read while others may read it too, but not while someone writes it.
+TEST(Win32Files, ReadingSharesWithReadersOnly)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("shared.dpr");
+    ASSERT_TRUE(writeBytes(name, "program Shared;"));
+    std::string reason;
+    {
+        const Other reader(name, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_NE(reader.handle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::readFile(name, 100, reason), "program Shared;");
+    }
+    {
+        const Other writer(name, GENERIC_WRITE);
+        ASSERT_NE(writer.handle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::readFile(name, 100, reason), std::nullopt);
+        EXPECT_EQ(reason, platformtexts::systemReason(ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_EQ(platform::readFile(name, 100, reason), "program Shared;") << "let go after reading";
+}
+
+TEST(Win32Files, ReadFailuresGiveTheSystemsReason)
+{
+    TemporaryDir dir;
+    const struct
+    {
+        std::string name;
+        DWORD error;
+    } cases[] = {
+        { dir.filePath("missing.dpr"), ERROR_FILE_NOT_FOUND },
+        { dir.filePath("missing/Project.dpr"), ERROR_PATH_NOT_FOUND },
+        { dir.path(), ERROR_ACCESS_DENIED }, // a folder
+    };
+    for (const auto &c : cases) {
+        std::string reason;
+        EXPECT_EQ(platform::readFile(c.name, 100, reason), std::nullopt) << c.name;
+        EXPECT_EQ(reason, platformtexts::systemReason(c.error)) << c.name;
+        EXPECT_FALSE(reason.empty() || reason.back() == '.' || reason.starts_with("System error"))
+                << "the system's own words, ready to end our sentence: " << reason;
+    }
+}
+
+// A file held open by someone who does not let it be replaced fails the save, with the old
+// file whole and no temporary one left; a read-only file is refused.
+TEST(Win32Files, SavingReplacesTheFileOrLeavesItWhole)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("Проект.dpr");
+    ASSERT_TRUE(writeBytes(name, "old"));
+    EXPECT_EQ(platform::writeFile(name, "new").status, platform::WriteResult::Status::Written);
+    EXPECT_EQ(fileBytes(name), "new");
+
+    {
+        const Other holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(holder.handle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::writeFile(name, "newer").status,
+                  platform::WriteResult::Status::WriteFailed);
+    }
+    EXPECT_EQ(fileBytes(name), "new");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{ "Проект.dpr" });
+
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_READONLY));
+    const platform::WriteResult readOnly = platform::writeFile(name, "newest");
+    EXPECT_EQ(readOnly.status, platform::WriteResult::Status::CannotCreate);
+    EXPECT_EQ(readOnly.reason, platformtexts::systemReason(ERROR_ACCESS_DENIED));
+    SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(fileBytes(name), "new");
+
+    const std::string fresh = dir.filePath("new.dpr");
+    EXPECT_EQ(platform::writeFile(fresh, "fresh").status, platform::WriteResult::Status::Written);
+    EXPECT_EQ(fileBytes(fresh), "fresh");
+}
