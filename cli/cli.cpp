@@ -2,11 +2,15 @@
 
 #include "arguments.h"
 #include "error.h"
+#include "platform.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
 #include "unifieddiff.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -117,17 +121,23 @@ void Runner::process(const std::string &file)
     if (isStdin && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
 
+    // The bytes, the text, its lines and the rewrite's work take about ten times the file.
+    std::error_code unknownSize;
+    const std::uintmax_t size = isStdin ? 0 : std::filesystem::file_size(file, unknownSize);
+    if (!unknownSize)
+        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
     std::string bytes = readInput(file);
     const TextEncoding encoding = detectEncoding(bytes);
     ProjectText text(decodeProjectText(bytes, encoding, m_arguments.codePage));
     const bool judged = m_arguments.mode == Mode::InPlace || m_arguments.mode == Mode::Check;
-    if (!judged)
-        bytes = std::string(); // the largest project files are megabytes: hold few copies
+    // The largest project files are megabytes: hold few copies. A file's bytes can be read
+    // again for the comparison below; standard input's cannot.
+    const std::size_t originalSize = bytes.size();
+    if (!(judged && isStdin))
+        std::string().swap(bytes); // an assignment would keep the capacity
     // The text as loaded (CR LF throughout), kept only for a diff.
     const std::u16string before = m_arguments.diff ? text.text() : std::u16string();
     const SortReport report = SortUsesBlock(text);
-    const std::u16string after = text.text();
-    text.setText({});
 
     // Safety: a script shows nobody the result before it is saved, so irregular lines, which
     // the rewrite damages, stop the files it writes or judges unless the user insists.
@@ -146,10 +156,10 @@ void Runner::process(const std::string &file)
 
     switch (m_arguments.mode) {
     case Mode::Print:
-        write(m_out, encodeProjectText(after, encoding, m_arguments.codePage));
+        write(m_out, encodeProjectText(text, encoding, m_arguments.codePage));
         return;
     case Mode::Diff:
-        write(m_out, unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, text.text()));
         return;
     case Mode::InPlace:
     case Mode::Check:
@@ -157,8 +167,8 @@ void Runner::process(const std::string &file)
     }
     if (report.outcome != SortReport::Outcome::Sorted)
         return; // left alone, whatever its line breaks
-    const std::string result = encodeProjectText(after, encoding, m_arguments.codePage);
-    if (result == bytes)
+    const std::string result = encodeProjectText(text, encoding, m_arguments.codePage);
+    if (result.size() == originalSize && result == (isStdin ? bytes : readInput(file)))
         return; // not touched, so its modification time stays
     if (m_arguments.mode == Mode::InPlace) {
         writeProjectFile(file, result);
@@ -167,7 +177,7 @@ void Runner::process(const std::string &file)
     m_wouldChange = true;
     say(m_out, name + ": would be rewritten");
     if (m_arguments.diff)
-        write(m_out, unifiedDiff(name, before, after));
+        write(m_out, unifiedDiff(name, before, text.text()));
 }
 
 } // namespace
