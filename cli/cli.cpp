@@ -4,12 +4,15 @@
 #include "error.h"
 #include "linebreaks.h"
 #include "linediff.h"
+#include "platform.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
 #include "utf.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -182,6 +185,12 @@ Pass Runner::sorted(const std::string &file)
 {
     Pass pass;
     pass.name = file == "-" ? stdinName : file;
+    // The bytes, the text, its lines and the rewrite's work take about ten times the file:
+    // one growth of the heap up front spares most of the page faults on a large file.
+    std::error_code unknownSize;
+    const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
+    if (!unknownSize)
+        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
     pass.bytes = readInput(file);
     pass.encoding = detectEncoding(pass.bytes);
     pass.found = linebreaks::styleOf(pass.bytes, unitsOf(pass.encoding));

@@ -85,6 +85,14 @@ WriteResult writeFile(const std::string &name, std::string_view bytes);
 
 // ---- The process -----------------------------------------------------------------------------
 
+// Tells the platform that the process is about to work through about `bytes` of memory, so
+// that it can make that cheap. On Linux the C library's heap is grown once to hold it, kept
+// when blocks are freed (so that one step reuses what the step before freed), and backed by
+// transparent huge pages where the system grants them on request: one page fault per 2 MiB
+// touched instead of one per 4 KiB, which is most of the time a large file otherwise costs.
+// Nothing for small amounts, and nothing elsewhere.
+void prepareMemory(std::size_t bytes);
+
 // The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in
 // UTF-8, so that any file name comes through).
 std::vector<std::string> commandLine(int argc, char *argv[]);

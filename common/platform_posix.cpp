@@ -17,6 +17,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <langinfo.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -510,13 +512,9 @@ std::string localeName()
 
 bool hasCodePage(unsigned page)
 {
-    if (page == utf8Page)
-        return true;
-    if (isSingleBytePage(page))
-        return singleBytePage(page) != nullptr;
-    if (isDoubleBytePage(page))
-        return Iconv(nativeUtf16(), iconvName(page)).valid();
-    return false;
+    // glibc's iconv holds every one of them; asking it would load its converter for every
+    // file, while most project files are ASCII and need none.
+    return page == utf8Page || isSingleBytePage(page) || isDoubleBytePage(page);
 }
 
 std::optional<std::u16string> decodeCodePage(unsigned page, std::string_view bytes)
@@ -713,6 +711,39 @@ std::vector<std::string> commandLine(int argc, char *argv[])
 }
 
 void makeStandardStreamsBinary() { }
+
+void prepareMemory(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    constexpr std::size_t largestFromHeap = std::size_t(32) << 20; // the C library's limit
+    if (bytes < hugePage / 2)
+        return; // a few page faults cost less than setting this up
+    // At least two huge pages, so that one whole, aligned, is sure to lie in the room.
+    bytes = std::max(bytes, 2 * hugePage);
+    // Blocks up to the limit come from the heap rather than mappings of their own, which the
+    // system would fault in afresh each time, and the heap keeps what is freed.
+    const int room = int(std::min<std::size_t>(bytes, INT_MAX / 2));
+    mallopt(M_MMAP_THRESHOLD, int(largestFromHeap));
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    // Grow the heap by all of it at once (a small block, and the room as padding beyond it),
+    // and ask for huge pages over the room it made.
+    mallopt(M_TOP_PAD, room);
+    void *block = std::malloc(hugePage);
+    mallopt(M_TOP_PAD, 128 * 1024); // the default again
+    if (block == nullptr)
+        return;
+    auto *const begin = static_cast<char *>(block);
+    auto *const end = static_cast<char *>(sbrk(0));
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(begin) % hugePage;
+    char *const from = begin + (misaligned == 0 ? 0 : hugePage - misaligned);
+    if (end > from && std::size_t(end - begin) >= std::size_t(room))
+        madvise(from, std::size_t(end - from), MADV_HUGEPAGE);
+    std::free(block);
+#else
+    static_cast<void>(bytes);
+#endif
+}
 
 std::optional<std::u16string> executableVersion()
 {

@@ -365,6 +365,11 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     return result;
 }
 
+void prepareMemory(std::size_t)
+{
+    // Windows grants large pages only to accounts with a privilege users seldom have.
+}
+
 void makeStandardStreamsBinary()
 {
     _setmode(_fileno(stdin), _O_BINARY);

@@ -40,9 +40,15 @@ void ProjectText::adopt(std::u16string source)
     std::deque<std::u16string> buffers;
     buffers.push_back(std::move(source));
     const std::u16string_view text(buffers.front());
+    // Counted first, so that the list is made once at its size.
+    std::size_t count = 0;
+    linebreaks::forEachLine(text, [&count](std::u16string_view) { ++count; });
     std::vector<std::u16string_view> lines;
-    linebreaks::forEachLine(text, [&](std::u16string_view line) { lines.push_back(line); });
-    m_buffers = std::move(buffers);
+    lines.reserve(count);
+    linebreaks::forEachLine(text, [&lines](std::u16string_view line) { lines.push_back(line); });
+    m_source = std::move(buffers);
+    m_blocks.clear();
+    m_blockSize = m_blockUsed = 0;
     m_sourceChars = text.size();
     m_storedChars = 0;
     m_lines = std::move(lines);
@@ -67,7 +73,9 @@ void ProjectText::adoptLines(const std::vector<std::u16string_view> &lines)
         views.push_back(std::u16string_view(all).substr(at, line.size()));
         at += line.size();
     }
-    m_buffers = std::move(buffers);
+    m_source = std::move(buffers);
+    m_blocks.clear();
+    m_blockSize = m_blockUsed = 0;
     m_sourceChars = size;
     m_storedChars = 0;
     m_lines = std::move(views);
@@ -111,22 +119,35 @@ bool ProjectText::hasLine(std::ptrdiff_t i) const
     return i >= 0 && i < std::ptrdiff_t(m_lines.size());
 }
 
-std::u16string_view ProjectText::store(std::u16string line)
+std::u16string_view ProjectText::store(std::u16string_view line)
 {
     // Replaced lines are kept until the text is set again; should they come to outweigh the
-    // text itself, the lines are laid out afresh so that memory stays bounded. `line` is
-    // already a copy of its own, so it survives that.
-    if (m_storedChars > 2 * m_sourceChars + 4096)
+    // text itself, the lines are laid out afresh so that memory stays bounded. `line` may be
+    // one of them, so it is kept aside first.
+    if (m_storedChars > 2 * m_sourceChars + 4096) {
+        const std::u16string kept(line);
         adoptLines(m_lines);
+        return store(kept);
+    }
+    if (m_blocks.empty() || m_blockSize - m_blockUsed < line.size()) {
+        // Each block as large as all stored so far, within bounds: few blocks for many lines,
+        // little room left unused for a few.
+        m_blockSize =
+                std::max(line.size(), std::clamp<std::size_t>(m_storedChars, 1024, 32 * 1024));
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(m_blockSize));
+        m_blockUsed = 0;
+    }
+    char16_t *to = m_blocks.back().get() + m_blockUsed;
+    std::copy(line.begin(), line.end(), to);
+    m_blockUsed += line.size();
     m_storedChars += line.size();
-    m_buffers.push_back(std::move(line));
-    return m_buffers.back();
+    return { to, line.size() };
 }
 
 void ProjectText::replaceLine(std::ptrdiff_t i, std::u16string_view text)
 {
     if (i >= 0 && i < std::ptrdiff_t(m_lines.size())) {
-        const std::u16string_view stored = store(std::u16string(text));
+        const std::u16string_view stored = store(text);
         m_lines[index(i)] = stored;
     }
 }
@@ -153,7 +174,7 @@ void ProjectText::deleteLines(std::ptrdiff_t i, std::ptrdiff_t count)
 void ProjectText::insertLine(std::ptrdiff_t i, std::u16string_view text)
 {
     if (i >= 0 && i <= std::ptrdiff_t(m_lines.size())) {
-        const std::u16string_view stored = store(std::u16string(text));
+        const std::u16string_view stored = store(text);
         m_lines.insert(m_lines.begin() + i, stored);
     }
 }

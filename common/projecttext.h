@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,20 +51,37 @@ public:
     // text.
     void insertLine(std::ptrdiff_t i, std::u16string_view text);
 
+    // Calls `piece(view)` for each piece of text() in order, the lines and the CR LF between
+    // them, without joining them: for writing the text out without a copy of it all.
+    template<typename Piece>
+    void forEachPiece(Piece &&piece) const
+    {
+        bool first = true;
+        for (const std::u16string_view line : m_lines) {
+            if (!first)
+                piece(std::u16string_view(u"\r\n"));
+            first = false;
+            piece(line);
+        }
+    }
+
     // Equal when the lines are, however each text came by them.
     bool operator==(const ProjectText &other) const;
 
 private:
     void adopt(std::u16string source);
     void adoptLines(const std::vector<std::u16string_view> &lines);
-    std::u16string_view store(std::u16string line);
+    std::u16string_view store(std::u16string_view line);
 
     // The lines are views into the buffers held here: the text as it was given, which is never
-    // changed, and the lines stored by replaceLine or insertLine. A project of many thousand
-    // lines then costs one allocation instead of one per line. A deque never moves what it
-    // holds, so the views stay valid as it grows and when the whole is moved. Never empty: the
-    // last view is the text after the last break.
-    std::deque<std::u16string> m_buffers; // the first is the text as given
+    // changed, and blocks that the lines stored by replaceLine and insertLine are appended to.
+    // A project of many thousand lines then costs a few allocations instead of one per line.
+    // Neither a deque's elements nor the arrays move when the whole is moved, so the views stay
+    // valid. Never empty: the last view is the text after the last break.
+    std::deque<std::u16string> m_source; // one string: the text as given
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    std::size_t m_blockSize = 0; // of the last block
+    std::size_t m_blockUsed = 0;
     std::size_t m_sourceChars = 0;
     std::size_t m_storedChars = 0;
     std::vector<std::u16string_view> m_lines = std::vector<std::u16string_view>(1);

@@ -1,5 +1,9 @@
 #include "utf.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace utf {
 
 namespace {
@@ -49,39 +53,67 @@ Decoded decodeAt(std::string_view bytes, std::size_t i)
     return { codePoint, length };
 }
 
-void appendCodePoint(std::u16string &out, char32_t c)
+// Writes `c` at `at`, which has room for it, and returns where the next unit goes.
+std::size_t appendCodePoint(std::u16string &out, std::size_t at, char32_t c)
 {
     if (c < 0x10000) {
-        out.push_back(char16_t(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(char16_t(0xD800 + (c >> 10)));
-        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        out[at] = char16_t(c);
+        return at + 1;
     }
+    c -= 0x10000;
+    out[at] = char16_t(0xD800 + (c >> 10));
+    out[at + 1] = char16_t(0xDC00 + (c & 0x3FF));
+    return at + 2;
+}
+
+// How many bytes from `from` on are ASCII.
+std::size_t asciiRun(std::string_view bytes, std::size_t from)
+{
+    std::size_t i = from;
+    // Eight at a time while no byte has its high bit set.
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i - from;
 }
 
 template<typename OnInvalid>
 bool decode(std::string_view bytes, std::u16string &out, OnInvalid &&onInvalid)
 {
-    out.reserve(out.size() + bytes.size());
+    // Sized once for the most units the bytes can give, and cut to what they gave.
+    std::size_t length = out.size();
+    out.resize(length + bytes.size());
+    const auto finish = [&](bool result) {
+        out.resize(length);
+        return result;
+    };
     for (std::size_t i = 0; i < bytes.size();) {
         // Runs of ASCII, the bulk of a project file, go one byte to one unit.
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            out.push_back(char16_t(bytes[i]));
-            ++i;
+        if (const std::size_t run = asciiRun(bytes, i); run > 0) {
+            std::copy_n(reinterpret_cast<const unsigned char *>(bytes.data()) + i, run,
+                        out.data() + length);
+            length += run;
+            i += run;
             continue;
         }
         const Decoded d = decodeAt(bytes, i);
         if (d.length == 0) {
-            if (!onInvalid(out))
-                return false;
+            if (!onInvalid())
+                return finish(false);
+            out[length++] = replacement;
             ++i;
             continue;
         }
-        appendCodePoint(out, d.codePoint);
+        // A character of two or more bytes gives at most two units.
+        length = appendCodePoint(out, length, d.codePoint);
         i += d.length;
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace
@@ -89,7 +121,7 @@ bool decode(std::string_view bytes, std::u16string &out, OnInvalid &&onInvalid)
 std::optional<std::u16string> decodeUtf8(std::string_view bytes)
 {
     std::u16string text;
-    if (!decode(bytes, text, [](std::u16string &) { return false; }))
+    if (!decode(bytes, text, [] { return false; }))
         return std::nullopt;
     return text;
 }
@@ -97,10 +129,7 @@ std::optional<std::u16string> decodeUtf8(std::string_view bytes)
 std::u16string fromUtf8(std::string_view bytes)
 {
     std::u16string text;
-    decode(bytes, text, [](std::u16string &out) {
-        out.push_back(replacement);
-        return true;
-    });
+    decode(bytes, text, [] { return true; });
     return text;
 }
 
@@ -108,12 +137,19 @@ std::size_t appendUtf8(std::string &out, std::u16string_view text, bool lossy)
 {
     out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            out.push_back(char(unit));
-            ++i;
+        // Runs of ASCII, the bulk of a project file, go one unit to one byte.
+        std::size_t end = i;
+        while (end < text.size() && text[end] < 0x80)
+            ++end;
+        if (end > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            std::transform(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(end),
+                           out.begin() + std::ptrdiff_t(at), [](char16_t c) { return char(c); });
+            i = end;
             continue;
         }
+        const char16_t unit = text[i];
         const std::size_t length = characterLength(text, i);
         char32_t c = codePointAt(text, i);
         if (length == 1 && (isHighSurrogate(unit) || isLowSurrogate(unit))) {

@@ -208,6 +208,46 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
     throw unencodableAt(text, unencodable, encoding, ansiCodePage);
 }
 
+std::string encodeProjectText(const ProjectText &text, TextEncoding encoding,
+                              const std::string &ansiCodePage)
+{
+    std::size_t size = 0;
+    bool ascii = true;
+    text.forEachPiece([&](std::u16string_view piece) {
+        size += piece.size();
+        ascii = ascii && isAscii(piece);
+    });
+    // A code page converts the text as a whole, and every failure is reported on the text as a
+    // whole: both take the joined text.
+    if (encoding == TextEncoding::Ansi && !ascii)
+        return encodeProjectText(text.text(), encoding, ansiCodePage);
+    if (encoding == TextEncoding::Ansi)
+        ansiPage(ansiCodePage); // an unknown page fails as it does for any text
+    std::string result(byteOrderMark(encoding));
+    result.reserve(result.size()
+                   + (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE
+                              ? 2 * size
+                              : size));
+    bool encodable = true;
+    text.forEachPiece([&](std::u16string_view piece) {
+        switch (encoding) {
+        case TextEncoding::Utf8:
+            encodable = encodable && utf::appendUtf8(result, piece, false) == piece.size();
+            break;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            appendUtf16(result, piece, encoding == TextEncoding::Utf16BE);
+            break;
+        case TextEncoding::Ansi:
+            result.append(piece.begin(), piece.end());
+            break;
+        }
+    });
+    if (!encodable)
+        return encodeProjectText(text.text(), encoding, ansiCodePage);
+    return result;
+}
+
 std::string readProjectFile(const std::string &fileName)
 {
     // Decoding refuses any body of 3 * MemoCapacity + 3 bytes or more before it looks at it, so

@@ -2,6 +2,7 @@
 
 #include "capacity.h"
 #include "filehistory.h"
+#include "projecttext.h"
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,11 @@ std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
 // The mark of `encoding` followed by `text` in it, exactly as held. Throws Error naming the
 // character (U+XXXX) and its 1-based line when the encoding cannot hold it.
 std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
+                              const std::string &ansiCodePage = {});
+
+// The same for the whole of `text` (its lines joined with CR LF), written piece by piece
+// without joining them first.
+std::string encodeProjectText(const ProjectText &text, TextEncoding encoding,
                               const std::string &ansiCodePage = {});
 
 // The system's ANSI code page as a name ("windows-1251", ...). On Windows the system's own;
