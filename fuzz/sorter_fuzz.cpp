@@ -29,11 +29,6 @@ void check(bool condition)
         std::abort();
 }
 
-std::u16string_view lineOf(const ProjectText &text, std::ptrdiff_t i)
-{
-    return text.lineView(i);
-}
-
 // A unit line's content without its padding and separators: blanks, commas and semicolons go.
 std::u16string content(std::u16string_view line)
 {
@@ -54,16 +49,16 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
         || report.summaryAt != report.last + 1)
         return false;
     for (std::ptrdiff_t i = report.summaryAt + 1;
-         lineOf(before, i).find(u"$R") == std::u16string_view::npos; ++i) {
-        if (!pascal::isBlankLine(lineOf(before, i)))
+         before.lineView(i).find(u"$R") == std::u16string_view::npos; ++i) {
+        if (!pascal::isBlankLine(before.lineView(i)))
             return false;
     }
     for (std::ptrdiff_t i = 0; i < report.first; ++i) {
-        if (lineOf(before, i).find(u" in ") != std::u16string_view::npos)
+        if (before.lineView(i).find(u" in ") != std::u16string_view::npos)
             return false; // the literal rewrite would take this line for the block's start
     }
     for (std::ptrdiff_t k = report.first; k <= report.last; ++k) {
-        const std::u16string_view line = lineOf(before, k);
+        const std::u16string_view line = before.lineView(k);
         const std::size_t marker = line.find(u" in ");
         const std::size_t apostrophe = line.find(u'\'');
         const std::size_t semicolon = line.find(u';');
@@ -105,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             previousKey = {};
             continue;
         }
-        contentBefore.push_back(content(lineOf(before, i)));
-        contentAfter.push_back(content(lineOf(text, i)));
-        const std::u16string_view laid = lineOf(text, i);
+        contentBefore.push_back(content(before.lineView(i)));
+        contentAfter.push_back(content(text.lineView(i)));
+        const std::u16string_view laid = text.lineView(i);
         check(laid.empty() || !pascal::isBlank(laid.back()));
         // A key spanning the padding or the separator is taken from a line not kept here.
         const std::u16string_view key = unitFileKey(laid);
@@ -129,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::ptrdiff_t i = last + 1; i < end; ++i)
         check(text.lineView(i) == before.lineView(i));
     if (summaryAt >= 0) {
-        check(isSummaryLine(lineOf(text, summaryAt)));
+        check(isSummaryLine(text.lineView(summaryAt)));
         std::ptrdiff_t from = summaryAt + (report.summaryInserted ? 0 : 1);
         std::ptrdiff_t to = summaryAt + 1;
         std::ptrdiff_t removed = 0;
@@ -138,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 ++to;
                 continue;
             }
-            check(pascal::isBlankLine(lineOf(before, from)));
+            check(pascal::isBlankLine(before.lineView(from)));
             ++removed;
         }
         check(to >= text.lineCount());

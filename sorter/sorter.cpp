@@ -19,11 +19,6 @@ constexpr std::u16string_view marker = u" in ";
 constexpr std::u16string_view summaryHead = u"{ Total: ";
 constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
 
-std::u16string_view lineOf(const ProjectText &text, Index i)
-{
-    return text.lineView(i);
-}
-
 std::size_t trailingBlanks(std::u16string_view text)
 {
     std::size_t count = 0;
@@ -49,7 +44,7 @@ std::optional<Clause> findClause(const ProjectText &text)
     OpenComment open = OpenComment::None;
     const Index count = text.lineCount();
     for (Index i = 0; i < count; ++i) {
-        const std::u16string_view line = lineOf(text, i);
+        const std::u16string_view line = text.lineView(i);
         std::size_t from = 0;
         if (clause.usesLine < 0) {
             const pascal::ScanResult uses =
@@ -85,7 +80,6 @@ struct Unit
     std::u16string_view text; // the line as it was; the text is not changed before the end
     pascal::UnitLine parts;
     std::u16string_view key;
-    bool base = false;
 
     std::u16string_view head() const { return text.substr(0, parts.slot); }
     std::u16string_view tail() const { return text.substr(parts.slot + parts.separatorLength); }
@@ -105,9 +99,9 @@ Block findBlock(const ProjectText &text, const Clause &clause)
     for (Index i = clause.usesLine + 1; i <= clause.endLine; ++i) {
         if (clause.startsIn[std::size_t(i - clause.usesLine)] != OpenComment::None)
             continue;
-        const std::u16string_view line = lineOf(text, i);
+        const std::u16string_view line = text.lineView(i);
         if (const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(line)) {
-            block.units.push_back({ i, line, *parts, {}, false });
+            block.units.push_back({ i, line, *parts, {} });
             block.width = std::max(block.width, parts->marker + 1);
         }
     }
@@ -216,11 +210,11 @@ Summary placeSummary(const ProjectText &text, Index endLine)
     if (!text.hasLine(at))
         return summary;
     summary.written = true;
-    const std::u16string_view after = lineOf(text, at);
+    const std::u16string_view after = text.lineView(at);
     summary.inserted = !pascal::isBlankLine(after) && !isSummaryLine(after);
     const Index count = text.lineCount();
     for (Index j = summary.inserted ? at : at + 1; j < count; ++j) {
-        const std::u16string_view line = lineOf(text, j);
+        const std::u16string_view line = text.lineView(j);
         if (line.find(u"$R") != npos) {
             summary.directiveFound = true;
             return summary;
@@ -367,11 +361,12 @@ SortReport SortUsesBlock(ProjectText &text)
     // The result's length is known before any of it is made: a single huge name would pad
     // every other line of the block to its column.
     const Summary summary = placeSummary(text, clause->endLine);
-    Index shortest = textLength(text);
+    const Index lengthBefore = textLength(text);
+    Index shortest = lengthBefore;
     for (Unit &unit : block.units) {
         shortest += Index(laidLength(unit, width, 0)) - Index(unit.text.size());
-        unit.base = containsBase(unit.head()) || containsBase(unit.tail());
-        ++(unit.base ? report.baseModules : report.customerModules);
+        const bool base = containsBase(unit.head()) || containsBase(unit.tail());
+        ++(base ? report.baseModules : report.customerModules);
     }
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index growth = summaryGrowth(text, summary, clause->endLine, summaryText);
@@ -386,7 +381,7 @@ SortReport SortUsesBlock(ProjectText &text)
     const std::vector<std::size_t> order = sortRuns(block);
 
     // Separators belong to places: the unit that lands on a place takes that place's.
-    Index length = textLength(text) + growth;
+    Index length = lengthBefore + growth;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Unit &unit = block.units[order[k]];
         length += Index(laidLength(unit, width, block.units[k].parts.separatorLength))
@@ -420,7 +415,7 @@ SortReport SortUsesBlock(ProjectText &text)
     if (summary.inserted) {
         text.insertLine(at, summaryText);
         report.summaryInserted = report.changed = true;
-    } else if (lineOf(text, at) != summaryText) {
+    } else if (text.lineView(at) != summaryText) {
         text.replaceLine(at, summaryText);
         report.changed = true;
     }
