@@ -8,14 +8,12 @@ std::u16string withBreaks(std::u16string text, std::u16string_view lineBreak)
     std::size_t breaks = 0;
     std::size_t other = 0;
     const std::u16string_view view(text);
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        if (!startsBreak(view[i]))
-            continue;
+    for (std::size_t i = findBreak(view, 0); i < view.size(); i = findBreak(view, i)) {
         const std::size_t length = breakLength(view, i);
         ++breaks;
         if (view.substr(i, length) != lineBreak)
             ++other;
-        i += length - 1;
+        i += length;
     }
     if (other == 0)
         return text;

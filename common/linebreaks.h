@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,41 @@ constexpr std::size_t breakLength(std::u16string_view text, std::size_t i)
     return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
 }
 
+// Whether any of the four code units packed in `units` is CR or below (a tab, CR, LF ...). 14 is
+// taken from every unit at once: only a unit below 14 borrows, which sets its top bit while the
+// unit's own top bit was clear, so the lowest such unit always shows, and none shows without one.
+constexpr bool holdsBreakCandidate(std::uint64_t units)
+{
+    constexpr std::uint64_t fourteens = 0x000E000E000E000EULL;
+    constexpr std::uint64_t topBits = 0x8000800080008000ULL;
+    return ((units - fourteens) & ~units & topBits) != 0;
+}
+
+// The index of the first CR or LF at or after `from`, or text.size() when there is none.
+// Almost every unit is above CR, so four at a time are tested with one subtraction first, and
+// only a group that may hold a break is looked at unit by unit.
+inline std::size_t findBreak(std::u16string_view text, std::size_t from)
+{
+    const std::size_t size = text.size();
+    std::size_t i = from;
+    for (;;) {
+        while (i + 4 <= size) {
+            std::uint64_t units = 0;
+            std::memcpy(&units, text.data() + i, sizeof units);
+            if (holdsBreakCandidate(units))
+                break;
+            i += 4;
+        }
+        const std::size_t end = i + 4 < size ? i + 4 : size;
+        for (; i < end; ++i) {
+            if (startsBreak(text[i]))
+                return i;
+        }
+        if (i >= size)
+            return size;
+    }
+}
+
 // Calls `line(view)` for each line of `text` in order, without its break. A text that ends with
 // a break has an empty last line after it; the empty text is one empty line.
 template<typename Line>
@@ -31,12 +68,9 @@ void forEachLine(std::u16string_view text, Line &&line)
 {
     const std::size_t size = text.size();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!startsBreak(text[i]))
-            continue;
+    for (std::size_t i = findBreak(text, 0); i < size; i = findBreak(text, start)) {
         line(text.substr(start, i - start));
-        i += breakLength(text, i) - 1;
-        start = i + 1;
+        start = i + breakLength(text, i);
     }
     line(text.substr(start));
 }

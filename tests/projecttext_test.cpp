@@ -1,5 +1,7 @@
 #include "projecttext.h"
 
+#include "linebreaks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +43,31 @@ TEST(ProjectText, SplitsAtEveryKindOfBreakAndJoinsWithCrLf)
     EXPECT_EQ(text.text(), crlf(u"a\nb\nc\n\nd"));
     // A CR LF split across nothing else stays one break.
     EXPECT_EQ(ProjectText(u"\r\r\n").lineCount(), 2);
+}
+
+// The break search tests four units at a time; a break, or a unit below CR that is no break,
+// may stand at any place in such a group, one group may end with CR and the next start with
+// LF, and units at or above 0x8000 stand beside them.
+TEST(LineBreaks, FindBreakFindsEveryBreakWhereverItStands)
+{
+    const std::u16string fillers[] = { u"a", u"\t", u"\xFFFF", u"\x800D", u"\x000E" };
+    for (std::size_t size = 0; size <= 13; ++size) {
+        for (const std::u16string &filler : fillers) {
+            for (std::size_t at = 0; at < size; ++at) {
+                for (const char16_t brk : { u'\r', u'\n' }) {
+                    std::u16string text;
+                    for (std::size_t i = 0; i < size; ++i)
+                        text += filler;
+                    text[at] = brk;
+                    for (std::size_t from = 0; from <= at; ++from)
+                        EXPECT_EQ(linebreaks::findBreak(text, from), at)
+                                << "size " << size << ", break at " << at << ", from " << from;
+                    EXPECT_EQ(linebreaks::findBreak(text, at + 1), text.size());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ProjectText(u"abc\r\ndef\tgh\rij\nk").lineCount(), 4);
 }
 
 TEST(ProjectText, ReadingPastTheEndGivesEmptyText)
