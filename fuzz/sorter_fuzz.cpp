@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::u16string_view laid = text.lineView(i);
         check(laid.empty() || !pascal::isBlank(laid.back()));
         // A key spanning the padding or the separator is taken from a line not kept here.
-        const std::u16string_view key = unitFileKey(laid);
+        const std::u16string_view key = unitFileKeyView(laid);
         if (laid.find(u'\'') < laid.find(u" in ")
             || key.find_first_of(u",;") != std::u16string_view::npos)
             continue;

@@ -12,10 +12,9 @@
 
 namespace {
 
-using pascal::OpenComment;
 using Index = std::ptrdiff_t;
 constexpr std::size_t npos = std::u16string_view::npos;
-constexpr std::u16string_view marker = u" in ";
+constexpr std::u16string_view marker = pascal::unitMarker;
 constexpr std::u16string_view summaryHead = u"{ Total: ";
 constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
 
@@ -25,51 +24,6 @@ std::size_t trailingBlanks(std::u16string_view text)
     while (count < text.size() && pascal::isBlank(text[text.size() - 1 - count]))
         ++count;
     return count;
-}
-
-// ---- Step 1: the clause ----------------------------------------------------------------------
-
-// The lines from the one holding the first `uses` outside comments and strings to the one
-// holding the first ";" after it, and the comment each of those lines starts inside.
-struct Clause
-{
-    Index usesLine = -1;
-    Index endLine = -1;
-    std::vector<OpenComment> startsIn; // for the lines from usesLine to endLine
-};
-
-std::optional<Clause> findClause(const ProjectText &text)
-{
-    Clause clause;
-    OpenComment open = OpenComment::None;
-    const Index count = text.lineCount();
-    for (Index i = 0; i < count; ++i) {
-        const std::u16string_view line = text.lineView(i);
-        std::size_t from = 0;
-        if (clause.usesLine < 0) {
-            const pascal::ScanResult uses =
-                    pascal::scanCode(line, 0, open, u"uU", pascal::isUsesKeyword);
-            if (uses.at == npos) {
-                open = uses.open;
-                continue;
-            }
-            clause.usesLine = i;
-            clause.startsIn.push_back(open);
-            open = OpenComment::None;
-            from = uses.at + 4;
-        } else {
-            clause.startsIn.push_back(open);
-        }
-        const pascal::ScanResult end =
-                pascal::scanCode(line, from, open, u";",
-                                 [](std::u16string_view l, std::size_t k) { return l[k] == u';'; });
-        if (end.at != npos) {
-            clause.endLine = i;
-            return clause;
-        }
-        open = end.open;
-    }
-    return std::nullopt; // no clause, or one that never closes
 }
 
 // ---- Step 2: the block, its runs and its width -----------------------------------------------
@@ -89,15 +43,16 @@ struct Unit
 struct Block
 {
     std::vector<Unit> units; // in line order
+    bool firstStays = false; // the first unit line is a run of its own
     std::vector<Index> fixedLines;
     std::size_t width = 0; // the widest 1-based marker position
 };
 
-Block findBlock(const ProjectText &text, const Clause &clause)
+Block findBlock(const ProjectText &text, const pascal::Clause &clause)
 {
     Block block;
-    for (Index i = clause.usesLine + 1; i <= clause.endLine; ++i) {
-        if (clause.startsIn[std::size_t(i - clause.usesLine)] != OpenComment::None)
+    for (Index i = clause.keywordLine + 1; i <= clause.endLine; ++i) {
+        if (clause.startsInComment(i))
             continue;
         const std::u16string_view line = text.lineView(i);
         if (const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(line)) {
@@ -128,13 +83,13 @@ void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys
     const bool keyInHead = unit.parts.separatorLength == 0 || head.find(u".pas") != npos
             || unit.tail().find(u".pas") == npos;
     if (apostropheAfterMarker && keyInHead) {
-        unit.key = unitFileKey(unit.parts.separatorLength == 0 ? unit.text : head);
+        unit.key = unitFileKeyView(unit.parts.separatorLength == 0 ? unit.text : head);
         return;
     }
     std::u16string laid;
     appendAligned(laid, head, width);
     laid.append(unit.tail());
-    madeKeys.emplace_back(unitFileKey(laid));
+    madeKeys.emplace_back(unitFileKeyView(laid));
     unit.key = madeKeys.back();
 }
 
@@ -156,7 +111,9 @@ std::vector<std::size_t> sortRuns(const Block &block)
         entries[k] = { units[k].key.data(), std::uint32_t(units[k].key.size()), std::uint32_t(k) };
     std::size_t runStart = 0;
     for (std::size_t k = 1; k <= units.size(); ++k) {
-        if (k < units.size() && units[k].line == units[k - 1].line + 1)
+        const bool runGoesOn = k < units.size() && units[k].line == units[k - 1].line + 1
+                && !(k == 1 && block.firstStays);
+        if (runGoesOn)
             continue;
         std::stable_sort(entries.begin() + Index(runStart), entries.begin() + Index(k),
                          [](const Entry &a, const Entry &b) {
@@ -253,9 +210,102 @@ bool containsBase(std::u16string_view text)
     return upperCaseContains(text, u"BASE");
 }
 
+// Whether the first unit line names a unit that must be initialised first.
+bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
+{
+    const std::u16string_view name =
+            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
+    const auto same = [name](const std::u16string &kept) {
+        return pascal::sameNameIgnoringCase(name, kept);
+    };
+    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
+            || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
+}
+
+void countModules(const Block &block, SortReport &report)
+{
+    for (const Unit &unit : block.units) {
+        const bool base = containsBase(unit.head()) || containsBase(unit.tail());
+        ++(base ? report.baseModules : report.customerModules);
+    }
+}
+
+// The text's length once every unit line is re-laid without a separator: a lower bound of the
+// result, known before the order is.
+Index shortestLength(const Block &block, Index lengthBefore)
+{
+    Index length = lengthBefore;
+    for (const Unit &unit : block.units)
+        length += Index(laidLength(unit, block.width, 0)) - Index(unit.text.size());
+    return length;
+}
+
+// The text's length with the units in `order`, each taking the separator of its place.
+Index sortedLength(const Block &block, const std::vector<std::size_t> &order, Index lengthBefore)
+{
+    Index length = lengthBefore;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Unit &unit = block.units[order[k]];
+        length += Index(laidLength(unit, block.width, block.units[k].parts.separatorLength))
+                - Index(block.units[k].text.size());
+    }
+    return length;
+}
+
+// Separators belong to places: the unit that lands on a place takes that place's. Only lines
+// that differ are replaced.
+void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<std::size_t> &order,
+                      SortReport &report)
+{
+    std::vector<std::u16string> laid(order.size());
+    std::vector<bool> differs(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Unit &unit = block.units[order[k]];
+        laid[k].reserve(laidLength(unit, block.width, 1));
+        appendLaid(laid[k], unit, block.width, block.units[k].separator());
+        differs[k] = laid[k] != block.units[k].text;
+        report.changed = report.changed || differs[k];
+    }
+    // Only now is the text changed: the units' views point into it.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (differs[k])
+            text.replaceLine(block.units[k].line, laid[k]);
+    }
+}
+
+void writeSummary(ProjectText &text, const Summary &summary, Index at,
+                  const std::u16string &summaryText, SortReport &report)
+{
+    report.summaryAt = at;
+    if (summary.inserted) {
+        text.insertLine(at, summaryText);
+        report.summaryInserted = report.changed = true;
+    } else if (text.lineView(at) != summaryText) {
+        text.replaceLine(at, summaryText);
+        report.changed = true;
+    }
+}
+
+// The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.
+void removeGap(ProjectText &text, const Summary &summary, SortReport &report)
+{
+    const Index shift = summary.inserted ? 1 : 0;
+    const std::vector<Index> &blanks = summary.blankLines;
+    for (std::size_t end = blanks.size(); end > 0;) {
+        std::size_t start = end - 1;
+        while (start > 0 && blanks[start - 1] + 1 == blanks[start])
+            --start;
+        text.deleteLines(blanks[start] + shift, Index(end - start));
+        end = start;
+    }
+    report.directiveFound = summary.directiveFound;
+    report.removedLines = Index(blanks.size());
+    report.changed = report.changed || report.removedLines > 0;
+}
+
 } // namespace
 
-std::u16string_view unitFileKey(std::u16string_view line)
+std::u16string_view unitFileKeyView(std::u16string_view line)
 {
     const std::size_t apostrophe = line.find(u'\'') + 1; // 1-based, 0 when absent
     const std::size_t pas = line.find(u".pas") + 1;
@@ -265,7 +315,7 @@ std::u16string_view unitFileKey(std::u16string_view line)
 
 std::u16string UnitFileKey(std::u16string_view line)
 {
-    return std::u16string(unitFileKey(line));
+    return std::u16string(unitFileKeyView(line));
 }
 
 void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width)
@@ -342,10 +392,26 @@ bool isSummaryLine(std::u16string_view line)
             && literal(u" base modules }") && i == line.size();
 }
 
+const std::vector<std::u16string> &memoryManagerUnits()
+{
+    static const std::vector<std::u16string> units{
+        u"ShareMem", u"SimpleShareMem",      u"FastMM4", u"FastMM5", u"ScaleMM2",
+        u"BrainMM",  u"mormot.core.fpcx64mm"
+    };
+    return units;
+}
+
 SortReport SortUsesBlock(ProjectText &text)
 {
+    return SortUsesBlock(text, {});
+}
+
+SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
+{
     SortReport report;
-    const std::optional<Clause> clause = findClause(text);
+    const bool package = pascal::clauseKindOf(text) == pascal::ClauseKind::Contains;
+    const std::optional<pascal::Clause> clause = pascal::findClause(
+            text, package ? pascal::ClauseKind::Contains : pascal::ClauseKind::Uses);
     if (!clause)
         return report;
     Block block = findBlock(text, *clause);
@@ -353,84 +419,36 @@ SortReport SortUsesBlock(ProjectText &text)
         report.outcome = SortReport::Outcome::NoUnitLines;
         return report;
     }
+    block.firstStays = namesUnitKeptFirst(block.units.front(), options);
     report.first = block.units.front().line;
     report.last = block.units.back().line;
     report.fixedLines = block.fixedLines;
-    const std::size_t width = block.width;
+    countModules(block, report);
 
     // The result's length is known before any of it is made: a single huge name would pad
-    // every other line of the block to its column.
-    const Summary summary = placeSummary(text, clause->endLine);
-    const Index lengthBefore = textLength(text);
-    Index shortest = lengthBefore;
-    for (Unit &unit : block.units) {
-        shortest += Index(laidLength(unit, width, 0)) - Index(unit.text.size());
-        const bool base = containsBase(unit.head()) || containsBase(unit.tail());
-        ++(base ? report.baseModules : report.customerModules);
-    }
+    // every other line of the block to its column. A package gets no summary and loses no gap.
+    const Summary summary = package ? Summary{} : placeSummary(text, clause->endLine);
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
-    const Index growth = summaryGrowth(text, summary, clause->endLine, summaryText);
-    if (shortest + growth > MemoCapacity) {
+    const Index lengthBefore =
+            textLength(text) + summaryGrowth(text, summary, clause->endLine, summaryText);
+    if (shortestLength(block, lengthBefore) > MemoCapacity) {
         report.outcome = SortReport::Outcome::TooLarge;
         return report;
     }
-
     std::deque<std::u16string> madeKeys;
     for (Unit &unit : block.units)
-        takeKey(unit, width, madeKeys);
+        takeKey(unit, block.width, madeKeys);
     const std::vector<std::size_t> order = sortRuns(block);
-
-    // Separators belong to places: the unit that lands on a place takes that place's.
-    Index length = lengthBefore + growth;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Unit &unit = block.units[order[k]];
-        length += Index(laidLength(unit, width, block.units[k].parts.separatorLength))
-                - Index(block.units[k].text.size());
-    }
-    if (length > MemoCapacity) {
+    if (sortedLength(block, order, lengthBefore) > MemoCapacity) {
         report.outcome = SortReport::Outcome::TooLarge;
         return report;
     }
 
     report.outcome = SortReport::Outcome::Sorted;
-    std::vector<std::u16string> laid(order.size());
-    std::vector<bool> differs(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Unit &unit = block.units[order[k]];
-        laid[k].reserve(laidLength(unit, width, 1));
-        appendLaid(laid[k], unit, width, block.units[k].separator());
-        differs[k] = laid[k] != block.units[k].text;
-        report.changed = report.changed || differs[k];
+    rewriteUnitLines(text, block, order, report);
+    if (summary.written) {
+        writeSummary(text, summary, clause->endLine + 1, summaryText, report);
+        removeGap(text, summary, report);
     }
-    // Only now is the text changed: the units' views point into it.
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (differs[k]) {
-            text.replaceLine(block.units[k].line, laid[k]);
-        }
-    }
-
-    if (!summary.written)
-        return report;
-    const Index at = report.summaryAt = clause->endLine + 1;
-    if (summary.inserted) {
-        text.insertLine(at, summaryText);
-        report.summaryInserted = report.changed = true;
-    } else if (text.lineView(at) != summaryText) {
-        text.replaceLine(at, summaryText);
-        report.changed = true;
-    }
-    // The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.
-    const Index shift = summary.inserted ? 1 : 0;
-    const std::vector<Index> &blanks = summary.blankLines;
-    for (std::size_t end = blanks.size(); end > 0;) {
-        std::size_t start = end - 1;
-        while (start > 0 && blanks[start - 1] + 1 == blanks[start])
-            --start;
-        text.deleteLines(blanks[start] + shift, Index(end - start));
-        end = start;
-    }
-    report.directiveFound = summary.directiveFound;
-    report.removedLines = Index(blanks.size());
-    report.changed = report.changed || report.removedLines > 0;
     return report;
 }

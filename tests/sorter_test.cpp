@@ -1,10 +1,12 @@
 #include "literal_sorter.h"
+#include "pascalsyntax.h"
 #include "sorter.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -348,4 +350,60 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
         literalSortUsesBlock(literal);
         ASSERT_EQ(fast.text(), literal.text()) << "round " << round;
     }
+}
+
+// A package is told by the first word of its code, whatever comments and directives come first.
+TEST(ClauseKindOf, PackagesBeginWithTheWordPackage)
+{
+    const struct
+    {
+        const char *text;
+        pascal::ClauseKind kind;
+    } cases[] = {
+        { "package Tools;\n\nrequires\n  rtl;\n\ncontains\n  A in 'A.pas';\n\nend.",
+          pascal::ClauseKind::Contains },
+        { "{ package X }\n// licence\n(* more *) {$IFDEF A}\n  PACKAGE Tools;",
+          pascal::ClauseKind::Contains },
+        { "{$R *.res}PackAge Tools;", pascal::ClauseKind::Contains },
+        { "program Tools;\n\nuses package;", pascal::ClauseKind::Uses },
+        { "library package;", pascal::ClauseKind::Uses },
+        { "packages Tools;", pascal::ClauseKind::Uses },
+        { "package.Tools;", pascal::ClauseKind::Uses },
+        { "'package' Tools;", pascal::ClauseKind::Uses },
+        { "{ package }", pascal::ClauseKind::Uses },
+        { "", pascal::ClauseKind::Uses },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pascal::clauseKindOf(ProjectText(crlf(c.text))), c.kind) << c.text;
+}
+
+// Every `Name in 'path'` of the clause in code, whatever line it stands on.
+TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
+{
+    const ProjectText program(
+            crlf("program P;\n{ uses X in 'x.pas'; }\nuses Main in 'Main.pas',\n  Forms,\n"
+                 "  Vcl.Grid in 'Lib\\Vcl.Grid.pas' {GridFM}, Two in 'Two.pas',\n"
+                 "  // Old in 'Old.pas',\n  {$IFDEF DEBUG} Trace IN 'Debug\\Trace.pas', {$ENDIF}\n"
+                 "  { a (* b *) } Split in\n    'Split.pas',\n  Quoted in 'It''s.pas' (* c *);\n"
+                 "  After in 'After.pas';\nbegin\nend."));
+    const std::vector<pascal::ClauseEntry> entries = pascal::clauseEntries(program);
+    const std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> expected{
+        { 2, u"Main", u"Main.pas" },   { 4, u"Vcl.Grid", u"Lib\\Vcl.Grid.pas" },
+        { 4, u"Two", u"Two.pas" },     { 6, u"Trace", u"Debug\\Trace.pas" },
+        { 8, u"Split", u"Split.pas" }, { 9, u"Quoted", u"It''s.pas" },
+    };
+    std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> actual;
+    for (const pascal::ClauseEntry &entry : entries)
+        actual.emplace_back(entry.line, entry.name, entry.path);
+    EXPECT_EQ(actual, expected);
+
+    const ProjectText package(crlf("package P;\nrequires\n  rtl;\n// contains A in 'a.pas';\n"
+                                   "CONTAINS\n  B in 'b.pas',\n  C in 'c.pas';\nend."));
+    const std::vector<pascal::ClauseEntry> packaged = pascal::clauseEntries(package);
+    ASSERT_EQ(packaged.size(), 2U);
+    EXPECT_EQ(packaged[0].line, 5U);
+    EXPECT_EQ(packaged[1].name, u"C");
+
+    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("uses A in 'a.pas'"))).empty());
+    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("package P;\nuses A in 'a.pas';"))).empty());
 }
