@@ -191,10 +191,28 @@ const SortCase sortCases[] = {
       "{$R *.res}",
       "uses\n  Alpha in 'Alpha.pas' {AlphaFM}, { last }\n  Beta  in 'Beta.pas'; // main form\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    // A line without a separator takes one right after its last character that is not blank,
+    // before the blanks that lead to a `//` comment; blanks at its end go.
     { "MissingSeparatorWithTheSemicolonBelow",
       "uses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas' // no separator\n  ;\n\n{$R *.res}",
-      "uses\n  Alpha in 'Alpha.pas' ,// no separator\n  Beta  in 'Beta.pas'\n  ;\n"
+      "uses\n  Alpha in 'Alpha.pas', // no separator\n  Beta  in 'Beta.pas'\n  ;\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeBlanksAndAComment",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'  // note b\n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',  // note b\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeTrailingBlanks",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'   \n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "LastLineWithATrailingBlankSortsIntoTheMiddle",
+      "uses\n  JclStackTraceViewerMainFrame in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerTrace in 'JclStackTraceViewerTrace.pas',\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas' \n;\n\n{$R *.res}",
+      "uses\n  JclStackTraceViewerMainFrame  in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas',\n"
+      "  JclStackTraceViewerTrace      in 'JclStackTraceViewerTrace.pas'\n;\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
     { "TrailingBlanksAreDropped", "uses\n  B in 'b.pas', \t\n  A in 'a.pas' ;  \n\n{$R *.res}",
       "uses\n  A in 'a.pas' ,\n  B in 'b.pas';\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
