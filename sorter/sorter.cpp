@@ -18,6 +18,16 @@ constexpr std::u16string_view marker = pascal::unitMarker;
 constexpr std::u16string_view summaryHead = u"{ Total: ";
 constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
 
+// Appends `count` spaces, a piece at a time: a huge name pads every other line by as much.
+void appendSpaces(std::u16string &out, std::size_t count)
+{
+    constexpr std::u16string_view spaces = u"                                                "
+                                           u"                ";
+    for (; count > spaces.size(); count -= spaces.size())
+        out.append(spaces);
+    out.append(spaces.substr(0, count));
+}
+
 std::size_t trailingBlanks(std::u16string_view text)
 {
     std::size_t count = 0;
@@ -36,6 +46,11 @@ struct Unit
     std::u16string_view key;
 
     std::u16string_view head() const { return text.substr(0, parts.slot); }
+    std::u16string_view name() const { return text.substr(0, parts.marker); }
+    std::u16string_view rest() const
+    {
+        return text.substr(parts.marker + marker.size(), parts.slot - parts.marker - marker.size());
+    }
     std::u16string_view tail() const { return text.substr(parts.slot + parts.separatorLength); }
     std::u16string_view separator() const { return text.substr(parts.slot, parts.separatorLength); }
 };
@@ -71,26 +86,78 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause)
     return block;
 }
 
+// The unit line up to its slot re-laid at `width`, as appendAligned would, from the marker that is
+// already known.
+void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
+{
+    const std::u16string_view name = unit.name();
+    out.append(name);
+    appendSpaces(out, width > name.size() ? width - name.size() : 0);
+    out.append(u"in ");
+    out.append(unit.rest());
+}
+
 // ---- Step 3: keys and order ------------------------------------------------------------------
 
-// The key of a unit line is taken from it as re-laid, without its separator. Padding and the
-// removed separator lie outside the key unless a comment before the marker holds an apostrophe,
-// or the path lacks ".pas" and a trailing comment has one: only then is the re-laid line made.
+// The key of a unit line is taken from it as re-laid, without its separator: its name, the
+// padding, "in ", the rest up to the slot and the tail after the separator. Neither the padding
+// nor "in " holds an apostrophe or a piece of ".pas", and no ".pas" spans two of these parts
+// (the rest ends with an apostrophe, a comment's end or a blank). So the key is found part by
+// part, and is a view into the line unless it spans parts (an apostrophe in a comment before the
+// marker, or a path without ".pas" and a trailing comment with one): only then is it made, and
+// only the key, never the whole re-laid line.
 void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys)
 {
-    const std::u16string_view head = unit.head();
-    const bool apostropheAfterMarker = unit.text.find(u'\'') > unit.parts.marker;
-    const bool keyInHead = unit.parts.separatorLength == 0 || head.find(u".pas") != npos
-            || unit.tail().find(u".pas") == npos;
-    if (apostropheAfterMarker && keyInHead) {
-        unit.key = unitFileKeyView(unit.parts.separatorLength == 0 ? unit.text : head);
+    const std::u16string_view name = unit.name();
+    const std::size_t padding = width > name.size() ? width - name.size() : 0;
+    const std::u16string_view in = u"in ";
+    struct Part
+    {
+        std::u16string_view text; // empty for the padding
+        std::size_t size;
+        std::size_t at = 0; // in the re-laid line
+    };
+    Part parts[] = { { name, name.size() },
+                     { {}, padding },
+                     { in, in.size() },
+                     { unit.rest(), unit.rest().size() },
+                     { unit.tail(), unit.tail().size() } };
+    for (std::size_t k = 1; k < std::size(parts); ++k)
+        parts[k].at = parts[k - 1].at + parts[k - 1].size;
+    const auto first = [&parts](std::u16string_view needle) {
+        for (const Part &part : parts) {
+            const std::size_t at = part.text.find(needle);
+            if (at != npos)
+                return part.at + at;
+        }
+        return npos;
+    };
+    const std::size_t apostrophe = first(u"'");
+    const std::size_t start = apostrophe == npos ? 0 : apostrophe + 1;
+    const std::size_t end = first(u".pas");
+    if (end == npos || end <= start) {
+        unit.key = {};
         return;
     }
-    std::u16string laid;
-    appendAligned(laid, head, width);
-    laid.append(unit.tail());
-    madeKeys.emplace_back(unitFileKeyView(laid));
-    unit.key = madeKeys.back();
+    for (const Part &part : parts) {
+        if (start >= part.at && end <= part.at + part.size && !part.text.empty()) {
+            unit.key = part.text.substr(start - part.at, end - start);
+            return;
+        }
+    }
+    std::u16string &key = madeKeys.emplace_back();
+    key.reserve(end - start);
+    for (const Part &part : parts) {
+        const std::size_t from = std::max(start, part.at);
+        const std::size_t to = std::min(end, part.at + part.size);
+        if (from >= to)
+            continue;
+        if (part.text.empty())
+            appendSpaces(key, to - from);
+        else
+            key.append(part.text.substr(from - part.at, to - from));
+    }
+    unit.key = key;
 }
 
 // For each place of the block's unit lines, the unit that goes there: each run of consecutive
@@ -144,7 +211,7 @@ std::size_t laidLength(const Unit &unit, std::size_t width, std::size_t separato
 void appendLaid(std::u16string &out, const Unit &unit, std::size_t width,
                 std::u16string_view separator)
 {
-    appendAligned(out, unit.head(), width);
+    appendHead(out, unit, width);
     out.append(separator);
     out.append(unit.tail());
     out.resize(out.size() - trailingBlanks(out));
@@ -327,7 +394,7 @@ void appendAligned(std::u16string &out, std::u16string_view line, std::size_t wi
     const std::u16string_view rest =
             restFrom < line.size() ? line.substr(restFrom) : std::u16string_view();
     out.append(name);
-    out.append(width > name.size() ? width - name.size() : 0, u' ');
+    appendSpaces(out, width > name.size() ? width - name.size() : 0);
     out.append(u"in ");
     out.append(rest);
 }
