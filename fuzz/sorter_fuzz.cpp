@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(std::size_t(report.customerModules + report.baseModules)
           == std::size_t(last - first + 1) - report.fixedLines.size());
     check(!package || (report.summaryAt < 0 && report.removedLines == 0));
-    if (namesMemoryManager(before.lineView(first)))
+    const bool firstStays = namesMemoryManager(before.lineView(first));
+    if (firstStays)
         check(content(text.lineView(first)) == content(before.lineView(first)));
     const bool thorough = characters(text) <= thoroughLimit;
 
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             || key.find_first_of(u",;") != std::u16string_view::npos)
             continue;
         check(!unitKeyLess(key, previousKey));
-        previousKey = key;
+        previousKey = i == first && firstStays ? std::u16string_view() : key;
     }
     std::sort(contentBefore.begin(), contentBefore.end());
     std::sort(contentAfter.begin(), contentAfter.end());
