@@ -2,6 +2,7 @@
 
 #include "capacity.h"
 #include "pascalsyntax.h"
+#include "summary.h"
 #include "textcase.h"
 
 #include <algorithm>
@@ -15,8 +16,7 @@ namespace {
 using Index = std::ptrdiff_t;
 constexpr std::size_t npos = std::u16string_view::npos;
 constexpr std::u16string_view marker = pascal::unitMarker;
-constexpr std::u16string_view summaryHead = u"{ Total: ";
-constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
+constexpr Index lineBreakLength = summary::lineBreakLength;
 
 // Appends `count` spaces, a piece at a time: a huge name pads every other line by as much.
 void appendSpaces(std::u16string &out, std::size_t count)
@@ -63,7 +63,21 @@ struct Block
     std::size_t width = 0; // the widest 1-based marker position
 };
 
-Block findBlock(const ProjectText &text, const pascal::Clause &clause)
+// Whether the first unit line names a unit that must be initialised first.
+bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
+{
+    const std::u16string_view name =
+            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
+    const auto same = [name](const std::u16string &kept) {
+        return pascal::sameNameIgnoringCase(name, kept);
+    };
+    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
+            || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
+}
+
+// The clause's unit lines, the other lines between the first and the last of them, and the
+// width they are laid at.
+Block findBlock(const ProjectText &text, const pascal::Clause &clause, const SortOptions &options)
 {
     Block block;
     for (Index i = clause.keywordLine + 1; i <= clause.endLine; ++i) {
@@ -77,6 +91,7 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause)
     }
     if (block.units.empty())
         return block;
+    block.firstStays = namesUnitKeptFirst(block.units.front(), options);
     for (Index i = block.units.front().line, k = 0; i <= block.units.back().line; ++i) {
         if (block.units[std::size_t(k)].line == i)
             ++k;
@@ -164,8 +179,10 @@ void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys
 // unit lines sorted on its own, stably, so that lines with equal keys keep their order. The sort
 // moves small entries holding the keys themselves: a large block's comparisons then stay within
 // one compact array instead of reaching into every unit.
-std::vector<std::size_t> sortRuns(const Block &block)
+std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &madeKeys)
 {
+    for (Unit &unit : block.units)
+        takeKey(unit, block.width, madeKeys);
     struct Entry
     {
         const char16_t *key;
@@ -217,39 +234,6 @@ void appendLaid(std::u16string &out, const Unit &unit, std::size_t width,
     out.resize(out.size() - trailingBlanks(out));
 }
 
-// ---- Steps 5 and 6: the summary and the gap --------------------------------------------------
-
-struct Summary
-{
-    bool written = false; // false when the clause ends the text
-    bool inserted = false;
-    std::vector<Index> blankLines; // of the gap, in the text before the rewrite
-    bool directiveFound = false;
-};
-
-Summary placeSummary(const ProjectText &text, Index endLine)
-{
-    Summary summary;
-    const Index at = endLine + 1;
-    if (!text.hasLine(at))
-        return summary;
-    summary.written = true;
-    const std::u16string_view after = text.lineView(at);
-    summary.inserted = !pascal::isBlankLine(after) && !isSummaryLine(after);
-    const Index count = text.lineCount();
-    for (Index j = summary.inserted ? at : at + 1; j < count; ++j) {
-        const std::u16string_view line = text.lineView(j);
-        if (line.find(u"$R") != npos) {
-            summary.directiveFound = true;
-            return summary;
-        }
-        if (pascal::isBlankLine(line))
-            summary.blankLines.push_back(j);
-    }
-    summary.blankLines.clear(); // no directive follows: the lines below are the program's body
-    return summary;
-}
-
 Index textLength(const ProjectText &text)
 {
     Index length = 0;
@@ -259,38 +243,23 @@ Index textLength(const ProjectText &text)
     return length + lineBreakLength * std::max<Index>(0, lines - 1);
 }
 
-// How much longer the text grows by the summary and the removed gap.
-Index summaryGrowth(const ProjectText &text, const Summary &summary, Index endLine,
-                    const std::u16string &line)
-{
-    if (!summary.written)
-        return 0;
-    Index growth = Index(line.size());
-    growth += summary.inserted ? lineBreakLength : -Index(text.lineView(endLine + 1).size());
-    for (const Index blank : summary.blankLines)
-        growth -= Index(text.lineView(blank).size()) + lineBreakLength;
-    return growth;
-}
-
 bool containsBase(std::u16string_view text)
 {
     return upperCaseContains(text, u"BASE");
 }
 
-// Whether the first unit line names a unit that must be initialised first.
-bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
+SortReport withOutcome(SortReport report, SortReport::Outcome outcome)
 {
-    const std::u16string_view name =
-            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
-    const auto same = [name](const std::u16string &kept) {
-        return pascal::sameNameIgnoringCase(name, kept);
-    };
-    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
-            || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
+    report.outcome = outcome;
+    return report;
 }
 
-void countModules(const Block &block, SortReport &report)
+// The block's bounds, fixed lines and module counts.
+void describeBlock(const Block &block, SortReport &report)
 {
+    report.first = block.units.front().line;
+    report.last = block.units.back().line;
+    report.fixedLines = block.fixedLines;
     for (const Unit &unit : block.units) {
         const bool base = containsBase(unit.head()) || containsBase(unit.tail());
         ++(base ? report.baseModules : report.customerModules);
@@ -338,36 +307,6 @@ void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<s
         if (differs[k])
             text.replaceLine(block.units[k].line, laid[k]);
     }
-}
-
-void writeSummary(ProjectText &text, const Summary &summary, Index at,
-                  const std::u16string &summaryText, SortReport &report)
-{
-    report.summaryAt = at;
-    if (summary.inserted) {
-        text.insertLine(at, summaryText);
-        report.summaryInserted = report.changed = true;
-    } else if (text.lineView(at) != summaryText) {
-        text.replaceLine(at, summaryText);
-        report.changed = true;
-    }
-}
-
-// The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.
-void removeGap(ProjectText &text, const Summary &summary, SortReport &report)
-{
-    const Index shift = summary.inserted ? 1 : 0;
-    const std::vector<Index> &blanks = summary.blankLines;
-    for (std::size_t end = blanks.size(); end > 0;) {
-        std::size_t start = end - 1;
-        while (start > 0 && blanks[start - 1] + 1 == blanks[start])
-            --start;
-        text.deleteLines(blanks[start] + shift, Index(end - start));
-        end = start;
-    }
-    report.directiveFound = summary.directiveFound;
-    report.removedLines = Index(blanks.size());
-    report.changed = report.changed || report.removedLines > 0;
 }
 
 } // namespace
@@ -427,38 +366,6 @@ bool unitKeyLess(std::u16string_view a, std::u16string_view b)
     return a.size() < b.size(); // a proper prefix first
 }
 
-std::u16string summaryLine(int customerModules, int baseModules)
-{
-    const auto number = [](int value) {
-        const std::string digits = std::to_string(value);
-        return std::u16string(digits.begin(), digits.end());
-    };
-    return std::u16string(summaryHead) + number(customerModules) + u" customer modules, "
-            + number(baseModules) + u" base modules }";
-}
-
-bool isSummaryLine(std::u16string_view line)
-{
-    // "{ Total: N customer modules, N base modules }", possibly indented.
-    std::size_t i = 0;
-    while (i < line.size() && pascal::isBlank(line[i]))
-        ++i;
-    const auto literal = [&](std::u16string_view text) {
-        if (line.substr(i, text.size()) != text)
-            return false;
-        i += text.size();
-        return true;
-    };
-    const auto number = [&] {
-        const std::size_t start = i;
-        while (i < line.size() && line[i] >= u'0' && line[i] <= u'9')
-            ++i;
-        return i > start;
-    };
-    return literal(summaryHead) && number() && literal(u" customer modules, ") && number()
-            && literal(u" base modules }") && i == line.size();
-}
-
 const std::vector<std::u16string> &memoryManagerUnits()
 {
     static const std::vector<std::u16string> units{
@@ -476,46 +383,35 @@ SortReport SortUsesBlock(ProjectText &text)
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
 {
     SortReport report;
-    const bool package = pascal::clauseKindOf(text) == pascal::ClauseKind::Contains;
-    const std::optional<pascal::Clause> clause = pascal::findClause(
-            text, package ? pascal::ClauseKind::Contains : pascal::ClauseKind::Uses);
+    const pascal::ClauseKind kind = pascal::clauseKindOf(text);
+    const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
     if (!clause)
         return report;
-    Block block = findBlock(text, *clause);
-    if (block.units.empty()) {
-        report.outcome = SortReport::Outcome::NoUnitLines;
-        return report;
-    }
-    block.firstStays = namesUnitKeptFirst(block.units.front(), options);
-    report.first = block.units.front().line;
-    report.last = block.units.back().line;
-    report.fixedLines = block.fixedLines;
-    countModules(block, report);
+    Block block = findBlock(text, *clause, options);
+    if (block.units.empty())
+        return withOutcome(report, SortReport::Outcome::NoUnitLines);
+    describeBlock(block, report);
 
     // The result's length is known before any of it is made: a single huge name would pad
     // every other line of the block to its column. A package gets no summary and loses no gap.
-    const Summary summary = package ? Summary{} : placeSummary(text, clause->endLine);
+    const bool package = kind == pascal::ClauseKind::Contains;
+    const summary::Place summary =
+            package ? summary::Place{} : summary::place(text, clause->endLine);
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index lengthBefore =
-            textLength(text) + summaryGrowth(text, summary, clause->endLine, summaryText);
-    if (shortestLength(block, lengthBefore) > MemoCapacity) {
-        report.outcome = SortReport::Outcome::TooLarge;
-        return report;
-    }
+            textLength(text) + summary::growth(text, summary, clause->endLine, summaryText);
+    if (shortestLength(block, lengthBefore) > MemoCapacity)
+        return withOutcome(report, SortReport::Outcome::TooLarge);
     std::deque<std::u16string> madeKeys;
-    for (Unit &unit : block.units)
-        takeKey(unit, block.width, madeKeys);
-    const std::vector<std::size_t> order = sortRuns(block);
-    if (sortedLength(block, order, lengthBefore) > MemoCapacity) {
-        report.outcome = SortReport::Outcome::TooLarge;
-        return report;
-    }
+    const std::vector<std::size_t> order = sortRuns(block, madeKeys);
+    if (sortedLength(block, order, lengthBefore) > MemoCapacity)
+        return withOutcome(report, SortReport::Outcome::TooLarge);
 
-    report.outcome = SortReport::Outcome::Sorted;
     rewriteUnitLines(text, block, order, report);
+    report.outcome = SortReport::Outcome::Sorted;
     if (summary.written) {
-        writeSummary(text, summary, clause->endLine + 1, summaryText, report);
-        removeGap(text, summary, report);
+        summary::write(text, summary, clause->endLine + 1, summaryText, report);
+        summary::removeGap(text, summary, report);
     }
     return report;
 }
