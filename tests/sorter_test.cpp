@@ -503,6 +503,7 @@ TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
         { 8, u"Split", u"Split.pas" }, { 9, u"Quoted", u"It''s.pas" },
     };
     std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> actual;
+    actual.reserve(entries.size());
     for (const pascal::ClauseEntry &entry : entries)
         actual.emplace_back(entry.line, entry.name, entry.path);
     EXPECT_EQ(actual, expected);
