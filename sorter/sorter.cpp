@@ -293,19 +293,24 @@ Index sortedLength(const Block &block, const std::vector<std::size_t> &order, In
 void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<std::size_t> &order,
                       SortReport &report)
 {
-    std::vector<std::u16string> laid(order.size());
-    std::vector<bool> differs(order.size());
+    // Every re-laid line in one buffer: a block of many thousand lines costs one allocation.
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        size += laidLength(block.units[order[k]], block.width, block.units[k].parts.separatorLength);
+    std::u16string laid;
+    laid.reserve(size);
+    std::vector<std::size_t> ends(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const Unit &unit = block.units[order[k]];
-        laid[k].reserve(laidLength(unit, block.width, 1));
-        appendLaid(laid[k], unit, block.width, block.units[k].separator());
-        differs[k] = laid[k] != block.units[k].text;
-        report.changed = report.changed || differs[k];
+        appendLaid(laid, block.units[order[k]], block.width, block.units[k].separator());
+        ends[k] = laid.size();
     }
     // Only now is the text changed: the units' views point into it.
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (differs[k])
-            text.replaceLine(block.units[k].line, laid[k]);
+    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
+        const std::u16string_view line(laid.data() + start, ends[k] - start);
+        if (line != block.units[k].text) {
+            text.replaceLine(block.units[k].line, line);
+            report.changed = true;
+        }
     }
 }
 
