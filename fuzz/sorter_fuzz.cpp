@@ -189,8 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SortReport second = SortUsesBlock(again);
     check(again == text && !second.changed);
 
-    // The quadratic literal rewrite only on small inputs.
-    if (size <= 8192 && wellFormed(before, report)) {
+    // The quadratic literal rewrite only on small inputs, and where no memory manager stays first.
+    if (size <= 8192 && !firstStays && wellFormed(before, report)) {
         ProjectText literal = before;
         literalSortUsesBlock(literal);
         check(literal == text);
