@@ -296,7 +296,8 @@ void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<s
     // Every re-laid line in one buffer: a block of many thousand lines costs one allocation.
     std::size_t size = 0;
     for (std::size_t k = 0; k < order.size(); ++k)
-        size += laidLength(block.units[order[k]], block.width, block.units[k].parts.separatorLength);
+        size += laidLength(block.units[order[k]], block.width,
+                           block.units[k].parts.separatorLength);
     std::u16string laid;
     laid.reserve(size);
     std::vector<std::size_t> ends(order.size());
