@@ -301,17 +301,19 @@ void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<s
     std::u16string laid;
     laid.reserve(size);
     std::vector<std::size_t> ends(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    std::vector<bool> differs(order.size());
+    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
         appendLaid(laid, block.units[order[k]], block.width, block.units[k].separator());
         ends[k] = laid.size();
+        differs[k] = std::u16string_view(laid).substr(start) != block.units[k].text;
+        report.changed = report.changed || differs[k];
     }
-    // Only now is the text changed: the units' views point into it.
+    // Only now is the text changed: the units' views point into it, and storing a line may lay
+    // the text out afresh.
     for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
-        const std::u16string_view line(laid.data() + start, ends[k] - start);
-        if (line != block.units[k].text) {
-            text.replaceLine(block.units[k].line, line);
-            report.changed = true;
-        }
+        if (differs[k])
+            text.replaceLine(block.units[k].line,
+                             std::u16string_view(laid).substr(start, ends[k] - start));
     }
 }
 
