@@ -6,7 +6,6 @@ namespace pascal {
 
 namespace {
 
-constexpr std::u16string_view marker = u" in ";
 constexpr std::size_t npos = std::u16string_view::npos;
 
 bool isAsciiLetter(char16_t c)
@@ -47,48 +46,30 @@ bool isOtherLetter(char16_t c)
 // comment runs to the end of the line; its start is reported in `lineComment`.
 std::size_t skipTrivia(std::u16string_view line, std::size_t i, std::size_t *lineComment = nullptr)
 {
-    const std::size_t size = line.size();
-    while (i < size) {
-        const char16_t c = line[i];
-        if (isBlank(c)) {
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
             ++i;
-        } else if (c == u'{') {
-            if (i + 1 < size && line[i + 1] == u'$')
+            continue;
+        }
+        const Piece piece = nextPiece(line, i, OpenComment::None);
+        switch (piece.kind) {
+        case Piece::Kind::Comment:
+            if (!piece.closed)
                 return npos;
-            const std::size_t end = line.find(u'}', i + 1);
-            if (end == npos)
-                return npos;
-            i = end + 1;
-        } else if (c == u'(' && i + 1 < size && line[i + 1] == u'*') {
-            if (i + 2 < size && line[i + 2] == u'$')
-                return npos;
-            const std::size_t end = line.find(u"*)", i + 2);
-            if (end == npos)
-                return npos;
-            i = end + 2;
-        } else if (c == u'/' && i + 1 < size && line[i + 1] == u'/') {
+            i = piece.end;
+            break;
+        case Piece::Kind::Directive:
+            return npos;
+        case Piece::Kind::LineComment:
             if (lineComment)
                 *lineComment = i;
-            return size;
-        } else {
-            break;
+            return line.size();
+        case Piece::Kind::Code:
+        case Piece::Kind::String:
+            return i;
         }
     }
     return i;
-}
-
-// The index after a dotted identifier starting at `i`, or npos.
-std::size_t skipUnitName(std::u16string_view line, std::size_t i)
-{
-    for (;;) {
-        if (i >= line.size() || !isIdentifierStart(line[i]))
-            return npos;
-        while (i < line.size() && isIdentifierPart(line[i]))
-            ++i;
-        if (i + 1 >= line.size() || line[i] != u'.')
-            return i;
-        ++i; // the dot, followed by the next part
-    }
 }
 
 // The index after a string closed on this line that starts at `i`, or npos.
@@ -96,18 +77,74 @@ std::size_t skipString(std::u16string_view line, std::size_t i)
 {
     if (i >= line.size() || line[i] != u'\'')
         return npos;
-    for (++i; i < line.size(); ++i) {
-        if (line[i] != u'\'')
-            continue;
-        if (i + 1 < line.size() && line[i + 1] == u'\'')
-            ++i; // a doubled apostrophe is one character of the string
-        else
-            return i + 1;
+    const Piece piece = nextPiece(line, i, OpenComment::None);
+    return piece.closed ? piece.end : npos;
+}
+
+// Whether a comment, a directive or a string opens at `i`.
+bool opensPiece(std::u16string_view line, std::size_t i)
+{
+    const char16_t c = line[i];
+    if (c == u'{' || c == u'\'')
+        return true;
+    const bool pair = i + 1 < line.size()
+            && ((c == u'(' && line[i + 1] == u'*') || (c == u'/' && line[i + 1] == u'/'));
+    return pair;
+}
+
+// The rest of a block comment from `i` on: up to its closing `}` or `*)`, or the end of the
+// line.
+void closeComment(std::u16string_view line, std::size_t i, OpenComment open, Piece &piece)
+{
+    const std::size_t end = open == OpenComment::Brace ? line.find(u'}', i) : line.find(u"*)", i);
+    if (end == npos) {
+        piece.end = line.size();
+        piece.leavesOpen = open;
+        piece.closed = false;
+    } else {
+        piece.end = end + (open == OpenComment::Brace ? 1 : 2);
     }
-    return npos;
 }
 
 } // namespace
+
+Piece nextPiece(std::u16string_view line, std::size_t i, OpenComment open)
+{
+    const std::size_t size = line.size();
+    Piece piece;
+    if (open != OpenComment::None) {
+        piece.kind = Piece::Kind::Comment;
+        closeComment(line, i, open, piece);
+        return piece;
+    }
+    const char16_t c = line[i];
+    if (c == u'{') {
+        const bool directive = i + 1 < size && line[i + 1] == u'$';
+        piece.kind = directive ? Piece::Kind::Directive : Piece::Kind::Comment;
+        closeComment(line, i + 1, OpenComment::Brace, piece);
+    } else if (c == u'(' && i + 1 < size && line[i + 1] == u'*') {
+        const bool directive = i + 2 < size && line[i + 2] == u'$';
+        piece.kind = directive ? Piece::Kind::Directive : Piece::Kind::Comment;
+        closeComment(line, i + 2, OpenComment::Paren, piece);
+    } else if (c == u'/' && i + 1 < size && line[i + 1] == u'/') {
+        piece.kind = Piece::Kind::LineComment;
+        piece.end = size;
+    } else if (c == u'\'') {
+        // A doubled apostrophe inside the string is one character of it.
+        piece.kind = Piece::Kind::String;
+        std::size_t k = i + 1;
+        while (k < size && !(line[k] == u'\'' && !(k + 1 < size && line[k + 1] == u'\'')))
+            k += line[k] == u'\'' ? 2 : 1;
+        piece.closed = k < size;
+        piece.end = piece.closed ? k + 1 : size;
+    } else {
+        std::size_t k = i + 1;
+        while (k < size && !opensPiece(line, k))
+            ++k;
+        piece.end = k;
+    }
+    return piece;
+}
 
 bool isIdentifierStart(char16_t c)
 {
@@ -117,6 +154,19 @@ bool isIdentifierStart(char16_t c)
 bool isIdentifierPart(char16_t c)
 {
     return isIdentifierStart(c) || isDigit(c);
+}
+
+std::size_t unitNameEnd(std::u16string_view line, std::size_t i)
+{
+    if (i >= line.size() || !isIdentifierStart(line[i]))
+        return i;
+    for (;;) {
+        while (i < line.size() && isIdentifierPart(line[i]))
+            ++i;
+        if (i + 1 >= line.size() || line[i] != u'.' || !isIdentifierStart(line[i + 1]))
+            return i;
+        ++i; // the dot, followed by the next part
+    }
 }
 
 bool isBlank(char16_t c)
@@ -129,9 +179,8 @@ bool isBlankLine(std::u16string_view line)
     return std::all_of(line.begin(), line.end(), isBlank);
 }
 
-bool isUsesKeyword(std::u16string_view line, std::size_t i)
+bool isKeyword(std::u16string_view line, std::size_t i, std::u16string_view word)
 {
-    constexpr std::u16string_view word = u"uses";
     if (i + word.size() > line.size())
         return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
@@ -144,24 +193,34 @@ bool isUsesKeyword(std::u16string_view line, std::size_t i)
     return startsWord && endsWord;
 }
 
+bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
+    return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(),
+                          [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+}
+
 std::optional<UnitLine> parseUnitLine(std::u16string_view line)
 {
-    std::size_t i = skipTrivia(line, 0);
-    i = i == npos ? npos : skipUnitName(line, i);
-    if (i == npos)
+    UnitLine unit;
+    unit.nameStart = skipTrivia(line, 0);
+    if (unit.nameStart == npos)
+        return std::nullopt;
+    unit.nameEnd = unitNameEnd(line, unit.nameStart);
+    if (unit.nameEnd == unit.nameStart)
         return std::nullopt;
 
     // The marker follows the name after blanks and comments, and no " in " comes before it.
-    const std::size_t first = line.find(marker);
-    if (first == npos || first < i)
+    const std::size_t first = line.find(unitMarker);
+    if (first == npos || first < unit.nameEnd)
         return std::nullopt;
-    i = skipTrivia(line, i);
+    std::size_t i = skipTrivia(line, unit.nameEnd);
     if (i == npos || i != first + 1)
         return std::nullopt;
-    UnitLine unit;
     unit.marker = first;
 
-    i = skipTrivia(line, first + marker.size());
+    i = skipTrivia(line, first + unitMarker.size());
     i = i == npos ? npos : skipString(line, i);
     if (i == npos)
         return std::nullopt;
@@ -178,7 +237,11 @@ std::optional<UnitLine> parseUnitLine(std::u16string_view line)
     }
     if (i != line.size())
         return std::nullopt;
+    // The separator would go right after the last part that is not blank; blanks before a
+    // trailing `//` comment stay after it, blanks at the end of the line go.
     unit.slot = lineComment != npos ? lineComment : line.size();
+    while (isBlank(line[unit.slot - 1]))
+        --unit.slot;
     return unit;
 }
 

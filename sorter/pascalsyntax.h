@@ -1,19 +1,50 @@
 #pragma once
 
-// Object Pascal read only as far as the rewrite needs: where the uses clause is, and which of its
-// lines name exactly one unit with its source path. Comments are `{ }`, `(* *)` and `//` to the
-// end of the line; those opening with `{$` or `(*$` are compiler directives. A string runs
-// between apostrophes, a doubled apostrophe standing for one, and ends with its line at the
-// latest. Block comments may span lines; nothing else does.
+// Object Pascal read only as far as the rewrite needs: which kind of file a text is, where its
+// unit clause is, and which of its lines name exactly one unit with its source path. Comments
+// are `{ }`, `(* *)` and `//` to the end of the line; those opening with `{$` or `(*$` are
+// compiler directives. A string runs between apostrophes, a doubled apostrophe standing for one,
+// and ends with its line at the latest. Block comments may span lines; nothing else does.
+// nextPiece is the one place that reads comments, directives and strings; everything else here
+// is built on it.
+
+#include "projecttext.h"
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pascal {
 
+// What stands between a unit's name and its path on a unit line.
+constexpr std::u16string_view unitMarker = u" in ";
+
 // The block comment a line ends inside, and so the next one starts inside.
 enum class OpenComment { None, Brace, Paren };
+
+// One piece of a line as the compiler reads it.
+struct Piece
+{
+    enum class Kind {
+        Code, // a run of characters none of which opens a comment, a directive or a string
+        Comment, // a block comment, or the rest of one that an earlier line opened
+        Directive,
+        LineComment, // `//` to the end of the line
+        String, // apostrophes included
+    };
+    Kind kind = Kind::Code;
+    std::size_t end = 0; // the index after the piece
+    // A block comment or directive that the line ends inside: the comment the next line starts
+    // inside. A string that the line ends inside is not closed either, but ends with the line.
+    OpenComment leavesOpen = OpenComment::None;
+    bool closed = true; // false for a string or block comment the line ends inside
+};
+
+// The piece of `line` that starts at `i` (below the line's size), `open` being the block comment
+// that `i` stands inside.
+Piece nextPiece(std::u16string_view line, std::size_t i, OpenComment open);
 
 // Where in a line code characters were found while scanning it.
 struct ScanResult
@@ -30,59 +61,21 @@ template<typename Stop>
 ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open,
                     std::u16string_view candidates, Stop stop)
 {
-    // Most characters are plain code: jump to the next one that opens something or may stop.
-    const auto special = [candidates](char16_t c) {
-        return c == u'{' || c == u'(' || c == u'/' || c == u'\''
-                || candidates.find(c) != std::u16string_view::npos;
-    };
-    const std::size_t size = line.size();
     std::size_t i = from;
-    while (i < size) {
-        if (open == OpenComment::Brace) {
-            const std::size_t end = line.find(u'}', i);
-            if (end == std::u16string_view::npos)
-                return { std::u16string_view::npos, open };
-            i = end + 1;
-            open = OpenComment::None;
-            continue;
-        }
-        if (open == OpenComment::Paren) {
-            const std::size_t end = line.find(u"*)", i);
-            if (end == std::u16string_view::npos)
-                return { std::u16string_view::npos, open };
-            i = end + 2;
-            open = OpenComment::None;
-            continue;
-        }
-        const char16_t c = line[i];
-        if (!special(c)) {
-            ++i;
-            continue;
-        }
-        if (c == u'{') {
-            open = OpenComment::Brace;
-            ++i;
-        } else if (c == u'(' && i + 1 < size && line[i + 1] == u'*') {
-            open = OpenComment::Paren;
-            i += 2;
-        } else if (c == u'/' && i + 1 < size && line[i + 1] == u'/') {
+    while (i < line.size()) {
+        const Piece piece = nextPiece(line, i, open);
+        open = piece.leavesOpen;
+        if (piece.kind == Piece::Kind::LineComment)
             break;
-        } else if (c == u'\'') {
-            // A doubled apostrophe inside the string is one character of it.
-            ++i;
-            while (i < size) {
-                if (line[i] == u'\'' && !(i + 1 < size && line[i + 1] == u'\''))
-                    break;
-                i += line[i] == u'\'' ? 2 : 1;
+        if (piece.kind == Piece::Kind::Code) {
+            for (; i < piece.end; ++i) {
+                if (candidates.find(line[i]) != std::u16string_view::npos && stop(line, i))
+                    return { i, OpenComment::None };
             }
-            ++i; // past the closing apostrophe, or the end of the line
-        } else if (candidates.find(c) != std::u16string_view::npos && stop(line, i)) {
-            return { i, OpenComment::None };
-        } else {
-            ++i;
         }
+        i = piece.end;
     }
-    return { std::u16string_view::npos, open }; // a comment opened at the very end stays open
+    return { std::u16string_view::npos, open };
 }
 
 // Letters (ASCII, and the letters of the other scripts Delphi accepts in identifiers), digits
@@ -90,13 +83,59 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
 bool isIdentifierStart(char16_t c);
 bool isIdentifierPart(char16_t c);
 
+// The index after the dotted unit name that starts at `i`: identifiers joined by dots, each dot
+// followed by the next identifier. `i` itself when no identifier starts there.
+std::size_t unitNameEnd(std::u16string_view line, std::size_t i);
+
 // Space, tab, vertical tab and form feed.
 bool isBlank(char16_t c);
 // Whether `line` is empty or holds white space only.
 bool isBlankLine(std::u16string_view line);
 
-// Whether the keyword `uses` (any letter case, a whole word) starts at `i`.
-bool isUsesKeyword(std::u16string_view line, std::size_t i);
+// Whether `word` (lower-case ASCII) starts at `i` in any letter case, as a whole word.
+bool isKeyword(std::u16string_view line, std::size_t i, std::u16string_view word);
+
+// Whether two names are equal when ASCII letters are compared without regard to case (other
+// characters compare as they are).
+bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+// Which clause a text's unit list lives in: programs and libraries list their units in `uses`,
+// packages (the first word of the code is `package`, any letter case) in `contains`.
+enum class ClauseKind { Uses, Contains };
+ClauseKind clauseKindOf(const ProjectText &text);
+
+// The lines from the one holding the clause's keyword (the first `uses` or `contains` in code,
+// a whole word in any letter case) to the one holding the first ";" in code after it.
+struct Clause
+{
+    std::ptrdiff_t keywordLine = -1;
+    std::size_t keywordEnd = 0; // the index after the keyword on its line
+    std::ptrdiff_t endLine = -1;
+    std::size_t endAt = 0; // the index of the ";" on its line
+    // The comment each line from keywordLine to endLine starts inside.
+    std::vector<OpenComment> startsIn;
+
+    bool startsInComment(std::ptrdiff_t line) const
+    {
+        return startsIn[std::size_t(line - keywordLine)] != OpenComment::None;
+    }
+};
+// The clause of `kind`; none when the keyword is missing or no ";" closes the clause.
+std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind);
+
+// One `Name in 'path'` entry of the clause, found in code (not in comments or directives):
+// on unit lines and on every other line of the clause, the `uses`/`contains` line itself,
+// lines with two units, and entries inside conditional branches included.
+struct ClauseEntry
+{
+    std::size_t line = 0; // 0-based index of the line on which the entry's string starts
+    std::u16string name; // the (dotted) unit name as written
+    std::u16string path; // the string's text as it stands in the file, between its
+                         // apostrophes, a doubled apostrophe left doubled
+};
+// Every entry of the text's clause (the one clauseKindOf names), in text order; empty when the
+// text has no such clause.
+std::vector<ClauseEntry> clauseEntries(const ProjectText &text);
 
 // A line holding exactly one unit with its path: indentation, a dotted unit name, the marker
 // " in " (also the line's first " in "), one string, an optional "," or ";", with comments
@@ -104,9 +143,11 @@ bool isUsesKeyword(std::u16string_view line, std::size_t i);
 // either end of the line.
 struct UnitLine
 {
+    std::size_t nameStart = 0; // the unit's (dotted) name, without indentation or comments
+    std::size_t nameEnd = 0;
     std::size_t marker = 0; // index of the marker " in "
-    // Where the separator stands; on a line without one, just before a trailing `//` comment,
-    // or the end of the line.
+    // Where the separator stands. On a line without one: just after the last character that is
+    // not blank, of what stands before a trailing `//` comment or of the whole line.
     std::size_t slot = 0;
     std::size_t separatorLength = 0; // 1 when the line has a separator, else 0
 };

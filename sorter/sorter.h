@@ -12,7 +12,7 @@ struct SortReport
 {
     enum class Outcome {
         Sorted, // the block was rewritten (which may leave the text as it was)
-        NoClause, // no `uses` clause outside comments and strings: the text is left alone
+        NoClause, // no `uses` (`contains` in a package) clause in code: the text is left alone
         NoUnitLines, // the clause names no unit with its path: the text is left alone
         TooLarge, // the result would pass MemoCapacity: the text is left alone
     };
@@ -21,7 +21,8 @@ struct SortReport
     std::ptrdiff_t last = -1;
     int customerModules = 0;
     int baseModules = 0;
-    std::ptrdiff_t summaryAt = -1; // the summary's line after the rewrite; -1 when none was written
+    // The summary's line after the rewrite; -1 when none was written (always in a package).
+    std::ptrdiff_t summaryAt = -1;
     bool summaryInserted = false; // the summary went above the line after the clause
     bool directiveFound = false; // a line holding "$R" follows the summary
     std::ptrdiff_t removedLines = 0; // blank lines removed between summary and directive
@@ -30,33 +31,56 @@ struct SortReport
     std::vector<std::ptrdiff_t> fixedLines;
 };
 
+// The units a program must initialise first (memory managers): when the clause's first unit
+// line names one, it never moves. Compared without regard to letter case.
+const std::vector<std::u16string> &memoryManagerUnits(); // ShareMem, SimpleShareMem, FastMM4,
+                                                         // FastMM5, ScaleMM2, BrainMM,
+                                                         // mormot.core.fpcx64mm
+struct SortOptions
+{
+    std::vector<std::u16string> keepFirst; // names added to memoryManagerUnits() for one run
+};
+
 // Sorts the project units of a uses clause by source path, aligns " in " on one column,
 // rewrites the separators, puts a summary comment counting customer and base modules after the
-// clause and removes the blank lines between it and the resource directive.
+// clause and removes the blank lines between it and the resource directive. A package's
+// `contains` clause is sorted the same way, without the summary and the gap.
 //
 // It follows the documented six steps on a well-formed clause, byte for byte, and departs from
 // them on purpose so that nothing but unit lines ever changes:
-// - The clause runs from the first `uses` outside comments and strings to the first ";" after
-//   it; the block is its first to its last unit line (see pascal::parseUnitLine). A text with no
+// - The clause runs from the first `uses` in code (outside comments, directives and strings) to
+//   the first ";" in code after it; in a package (the first word of the code is `package`, in
+//   any letter case) from the first `contains` instead (see pascal::findClause). The block is
+//   the clause's first to its last unit line (see pascal::parseUnitLine). A text with no
 //   clause, or whose clause holds no unit line, is left unchanged.
 // - Lines of the block that are not unit lines (blank lines, comments, directives, units without
 //   a path, the `uses` line) stay as they are, where they are; the unit lines between them form
 //   runs that are sorted each on its own, stably, by UnitFileKey in ordinal order.
+// - When the block's first unit line names a memory manager (memoryManagerUnits(), or a name of
+//   options.keepFirst; the unit's name compared with ASCII letters folded), it is a run of its
+//   own and never moves; it is still counted and re-laid.
 // - Every unit line is re-laid with AlignUnitLine at the widest marker position of the block.
 //   Separators belong to positions: a line takes the separator that the line at its new place
-//   had, or none. A comment after the separator stays after it; trailing blanks are dropped.
+//   had, or none. On a line without one, its slot is right after the last character that is not
+//   blank before a trailing `//` comment (or of the whole line); the blanks between slot and
+//   comment stay after it. A comment after the separator stays after it; trailing blanks are
+//   dropped.
 // - The summary replaces the line after the clause when that line is blank or an earlier
-//   summary, and goes above it otherwise; nothing is written past the end of the text.
+//   summary, and goes above it otherwise; nothing is written past the end of the text. A
+//   package gets none, and loses no line, though the report still counts its modules.
 // - Of the lines between the summary and the next line holding "$R", only blank ones are removed,
 //   and none when no such line follows.
 // - A result longer than MemoCapacity is not made: the text is left unchanged.
 // So running it on its own result changes nothing.
+SortReport SortUsesBlock(ProjectText &text, const SortOptions &options);
+// The same with no names added: SortUsesBlock(text, {}).
 SortReport SortUsesBlock(ProjectText &text);
 
 // The text between the first apostrophe and the first ".pas" of `line` (from the start when
 // there is no apostrophe); empty when ".pas" is missing or does not come after the apostrophe.
 std::u16string UnitFileKey(std::u16string_view line);
-std::u16string_view unitFileKey(std::u16string_view line);
+// The same key as a view into `line`.
+std::u16string_view unitFileKeyView(std::u16string_view line);
 
 // `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
 // "in " and the part after the marker.

@@ -1,10 +1,12 @@
 #include "literal_sorter.h"
+#include "pascalsyntax.h"
 #include "sorter.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -189,10 +191,28 @@ const SortCase sortCases[] = {
       "{$R *.res}",
       "uses\n  Alpha in 'Alpha.pas' {AlphaFM}, { last }\n  Beta  in 'Beta.pas'; // main form\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    // A line without a separator takes one right after its last character that is not blank,
+    // before the blanks that lead to a `//` comment; blanks at its end go.
     { "MissingSeparatorWithTheSemicolonBelow",
       "uses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas' // no separator\n  ;\n\n{$R *.res}",
-      "uses\n  Alpha in 'Alpha.pas' ,// no separator\n  Beta  in 'Beta.pas'\n  ;\n"
+      "uses\n  Alpha in 'Alpha.pas', // no separator\n  Beta  in 'Beta.pas'\n  ;\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeBlanksAndAComment",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'  // note b\n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',  // note b\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeTrailingBlanks",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'   \n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "LastLineWithATrailingBlankSortsIntoTheMiddle",
+      "uses\n  JclStackTraceViewerMainFrame in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerTrace in 'JclStackTraceViewerTrace.pas',\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas' \n;\n\n{$R *.res}",
+      "uses\n  JclStackTraceViewerMainFrame  in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas',\n"
+      "  JclStackTraceViewerTrace      in 'JclStackTraceViewerTrace.pas'\n;\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
     { "TrailingBlanksAreDropped", "uses\n  B in 'b.pas', \t\n  A in 'a.pas' ;  \n\n{$R *.res}",
       "uses\n  A in 'a.pas' ,\n  B in 'b.pas';\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
@@ -241,6 +261,67 @@ const SortCase sortCases[] = {
     // The empty last line after a final break is a line, so it takes the summary.
     { "SummaryOnTheEmptyLastLine", "uses\n  B in 'b.pas',\n  A in 'a.pas';\n",
       "uses\n  A in 'a.pas',\n  B in 'b.pas';\n{ Total: 2 customer modules, 0 base modules }" },
+
+    // A package lists its units in `contains`: sorted alike, nothing written after the clause,
+    // no line removed.
+    { "PackageSortsItsContainsClause",
+      "package Tools;\n\n{$R *.res}\n{$ALIGN 8}\n\nrequires\n  rtl,\n  vcl;\n\ncontains\n"
+      "  Zeta in 'Source\\Zeta.pas',\n  Alpha in 'Source\\Alpha.pas' {AlphaFM},\n"
+      "  BaseGrid in 'Base\\BaseGrid.pas';\n\nend.\n",
+      "package Tools;\n\n{$R *.res}\n{$ALIGN 8}\n\nrequires\n  rtl,\n  vcl;\n\ncontains\n"
+      "  BaseGrid in 'Base\\BaseGrid.pas',\n  Alpha    in 'Source\\Alpha.pas' {AlphaFM},\n"
+      "  Zeta     in 'Source\\Zeta.pas';\n\nend.\n" },
+    { "PackageKeepsTheLinesAfterItsClause",
+      "{ licence: contains no warranty }\n// package Old;\n(*$IFDEF X*)PACKAGE Tools;\n"
+      "// contains B in 'B.pas';\nRequires rtl; Contains\n  Beta.Unit in 'B.pas',\n"
+      "  {$IFDEF DEBUG}\n  Trace in 'Debug\\Trace.pas',\n  {$ENDIF}\n  Alpha in 'A.pas' \n;\n"
+      "{ Total: 9 customer modules, 0 base modules }\n\n\n{$R *.res}\nuses\n  Y in 'Y.pas',\n"
+      "  X in 'X.pas';\nend.",
+      "{ licence: contains no warranty }\n// package Old;\n(*$IFDEF X*)PACKAGE Tools;\n"
+      "// contains B in 'B.pas';\nRequires rtl; Contains\n  Beta.Unit in 'B.pas',\n"
+      "  {$IFDEF DEBUG}\n  Trace     in 'Debug\\Trace.pas',\n  {$ENDIF}\n  Alpha     in "
+      "'A.pas'\n;\n"
+      "{ Total: 9 customer modules, 0 base modules }\n\n\n{$R *.res}\nuses\n  Y in 'Y.pas',\n"
+      "  X in 'X.pas';\nend." },
+    { "NotAPackageWhenAnotherWordComesFirst",
+      "program Packager;\nuses\n  B in 'B.pas',\n  A in 'A.pas';\ncontains\n  D in 'D.pas',\n"
+      "  C in 'C.pas';\n\n{$R *.res}",
+      "program Packager;\nuses\n  A in 'A.pas',\n  B in 'B.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\ncontains\n  D in 'D.pas',\n"
+      "  C in 'C.pas';\n{$R *.res}" },
+    // A memory manager named by the first unit line is initialised first: it never moves.
+    { "MemoryManagerStaysFirst",
+      "program Mem;\nuses\n  FastMM4 in 'Lib\\FASTMM4\\FastMM4.pas',\n"
+      "  FastCode in 'FastCode\\FastCode.pas',\n  Main in 'Main.pas' {MainFM};\n\n{$R *.res}",
+      "program Mem;\nuses\n  FastMM4  in 'Lib\\FASTMM4\\FastMM4.pas',\n"
+      "  FastCode in 'FastCode\\FastCode.pas',\n  Main     in 'Main.pas' {MainFM};\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    // The unit's name, after any comment before it, in any letter case; the line keeps the
+    // separator of its place, none here.
+    { "MemoryManagerInAnyLetterCase",
+      "uses\n  { first } mormot.CORE.fpcx64mm in 'Z\\fpcx64mm.pas' // mm\n  ,\n"
+      "  sharemem in 'Z\\ShareMem.pas',\n  A in 'A.pas';\n\n{$R *.res}",
+      "uses\n  { first } mormot.CORE.fpcx64mm in 'Z\\fpcx64mm.pas' // mm\n  ,\n"
+      "  A                              in 'A.pas',\n"
+      "  sharemem                       in 'Z\\ShareMem.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MemoryManagerFirstAmongManyUnitLines",
+      "uses\n  Forms,\n  ShareMem in 'Z\\ShareMem.pas',\n  C in 'C.pas',\n  A in 'A.pas' // a\n;\n"
+      "{$R *.res}",
+      "uses\n  Forms,\n  ShareMem in 'Z\\ShareMem.pas',\n  A        in 'A.pas', // a\n"
+      "  C        in 'C.pas'\n;\n{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MemoryManagerInAPackage",
+      "package P;\ncontains\n  BrainMM in 'X\\BrainMM.pas',\n  B in 'B.pas',\n  A in "
+      "'A.pas';\nend.",
+      "package P;\ncontains\n  BrainMM in 'X\\BrainMM.pas',\n  A       in 'A.pas',\n"
+      "  B       in 'B.pas';\nend." },
+    // Only the unit's whole name counts, and only on the first unit line.
+    { "OtherUnitsMove",
+      "uses\n  FastMM4Options in 'Z\\FastMM4Options.pas',\n  B in 'B.pas',\n"
+      "  FastMM5 in 'Z\\FastMM5.pas';\n\n{$R *.res}",
+      "uses\n  B              in 'B.pas',\n  FastMM4Options in 'Z\\FastMM4Options.pas',\n"
+      "  FastMM5        in 'Z\\FastMM5.pas';\n{ Total: 3 customer modules, 0 base modules }\n"
+      "{$R *.res}" },
 };
 
 class SortCases : public testing::TestWithParam<SortCase>
@@ -298,6 +379,64 @@ TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
     EXPECT_FALSE(report.changed);
 }
 
+TEST(SortUsesBlock, CountsAPackagesModulesWithoutASummary)
+{
+    SortReport report;
+    sorted(crlf("package P;\ncontains\n  B in 'Base\\B.pas',\n  A in 'A.pas';\n\n{$R *.res}"),
+           &report);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
+    EXPECT_EQ(report.customerModules, 1);
+    EXPECT_EQ(report.baseModules, 1);
+    EXPECT_EQ(report.summaryAt, -1);
+    EXPECT_EQ(report.removedLines, 0);
+
+    sorted(crlf("package P;\nrequires rtl;\nuses\n  A in 'A.pas';\nend."), &report);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::NoClause);
+}
+
+// Names given for one run are kept first too, in any letter case; the list itself is untouched.
+TEST(SortUsesBlock, KeepsNamesGivenForOneRunFirst)
+{
+    const std::u16string input =
+            crlf("uses\n  MyAlloc in 'Z\\MyAlloc.pas',\n  A in 'A.pas';\n\n{$R *.res}");
+    ProjectText text(input);
+    SortUsesBlock(text, SortOptions{ { u"Other", u"MYALLOC" } });
+    EXPECT_EQ(text.text(),
+              crlf("uses\n  MyAlloc in 'Z\\MyAlloc.pas',\n  A       in 'A.pas';\n"
+                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
+    EXPECT_EQ(sorted(input),
+              crlf("uses\n  A       in 'A.pas',\n  MyAlloc in 'Z\\MyAlloc.pas';\n"
+                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
+    EXPECT_EQ(memoryManagerUnits().size(), 7U);
+}
+
+// A long name pads every other unit line to its column, so the rewritten lines outweigh the text
+// they replace many times over; lines already padded stay as they are.
+TEST(SortUsesBlock, PadsEveryLineToALongName)
+{
+    const std::u16string name(5000, u'N');
+    const auto unitLine = [&](const char *unit, bool padded, const char16_t *separator) {
+        const std::u16string head = u"  " + utf::fromUtf8(unit);
+        const std::u16string padding(padded ? name.size() + 3 - head.size() : 1, u' ');
+        return head + padding + u"in '" + utf::fromUtf8(unit) + u".pas'" + separator + u"\r\n";
+    };
+    std::u16string input = u"uses\r\n  " + name + u" in 'A.pas',\r\n";
+    std::u16string expected = input;
+    for (int i = 10; i < 30; ++i) {
+        const std::string unit = "B" + std::to_string(i);
+        input += unitLine(unit.c_str(), false, u",");
+        expected += unitLine(unit.c_str(), true, u",");
+    }
+    for (const char *unit : { "C0", "C1", "C2" }) {
+        const char16_t *separator = std::string_view(unit) == "C2" ? u";" : u",";
+        input += unitLine(unit, true, separator);
+        expected += unitLine(unit, true, separator);
+    }
+    input += u"\r\n{$R *.res}";
+    expected += u"{ Total: 24 customer modules, 0 base modules }\r\n{$R *.res}";
+    EXPECT_EQ(sorted(input), expected);
+}
+
 // A single huge name would pad every other unit line to its column: the result is never made.
 TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
 {
@@ -348,4 +487,61 @@ TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
         literalSortUsesBlock(literal);
         ASSERT_EQ(fast.text(), literal.text()) << "round " << round;
     }
+}
+
+// A package is told by the first word of its code, whatever comments and directives come first.
+TEST(ClauseKindOf, PackagesBeginWithTheWordPackage)
+{
+    const struct
+    {
+        const char *text;
+        pascal::ClauseKind kind;
+    } cases[] = {
+        { "package Tools;\n\nrequires\n  rtl;\n\ncontains\n  A in 'A.pas';\n\nend.",
+          pascal::ClauseKind::Contains },
+        { "{ package X }\n// licence\n(* more *) {$IFDEF A}\n  PACKAGE Tools;",
+          pascal::ClauseKind::Contains },
+        { "{$R *.res}PackAge Tools;", pascal::ClauseKind::Contains },
+        { "program Tools;\n\nuses package;", pascal::ClauseKind::Uses },
+        { "library package;", pascal::ClauseKind::Uses },
+        { "packages Tools;", pascal::ClauseKind::Uses },
+        { "package.Tools;", pascal::ClauseKind::Uses },
+        { "'package' Tools;", pascal::ClauseKind::Uses },
+        { "{ package }", pascal::ClauseKind::Uses },
+        { "", pascal::ClauseKind::Uses },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pascal::clauseKindOf(ProjectText(crlf(c.text))), c.kind) << c.text;
+}
+
+// Every `Name in 'path'` of the clause in code, whatever line it stands on.
+TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
+{
+    const ProjectText program(
+            crlf("program P;\n{ uses X in 'x.pas'; }\nuses Main in 'Main.pas',\n  Forms,\n"
+                 "  Vcl.Grid in 'Lib\\Vcl.Grid.pas' {GridFM}, Two in 'Two.pas',\n"
+                 "  // Old in 'Old.pas',\n  {$IFDEF DEBUG} Trace IN 'Debug\\Trace.pas', {$ENDIF}\n"
+                 "  { a (* b *) } Split in\n    'Split.pas',\n  Quoted in 'It''s.pas' (* c *);\n"
+                 "  After in 'After.pas';\nbegin\nend."));
+    const std::vector<pascal::ClauseEntry> entries = pascal::clauseEntries(program);
+    const std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> expected{
+        { 2, u"Main", u"Main.pas" },   { 4, u"Vcl.Grid", u"Lib\\Vcl.Grid.pas" },
+        { 4, u"Two", u"Two.pas" },     { 6, u"Trace", u"Debug\\Trace.pas" },
+        { 8, u"Split", u"Split.pas" }, { 9, u"Quoted", u"It''s.pas" },
+    };
+    std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> actual;
+    actual.reserve(entries.size());
+    for (const pascal::ClauseEntry &entry : entries)
+        actual.emplace_back(entry.line, entry.name, entry.path);
+    EXPECT_EQ(actual, expected);
+
+    const ProjectText package(crlf("package P;\nrequires\n  rtl;\n// contains A in 'a.pas';\n"
+                                   "CONTAINS\n  B in 'b.pas',\n  C in 'c.pas';\nend."));
+    const std::vector<pascal::ClauseEntry> packaged = pascal::clauseEntries(package);
+    ASSERT_EQ(packaged.size(), 2U);
+    EXPECT_EQ(packaged[0].line, 5U);
+    EXPECT_EQ(packaged[1].name, u"C");
+
+    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("uses A in 'a.pas'"))).empty());
+    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("package P;\nuses A in 'a.pas';"))).empty());
 }

@@ -1,0 +1,151 @@
+#include "pascalsyntax.h"
+
+namespace pascal {
+
+namespace {
+
+using Index = std::ptrdiff_t;
+constexpr std::size_t npos = std::u16string_view::npos;
+
+// The code of a stretch of text, read as words (dotted names), strings and single other
+// characters, with blanks, comments and directives skipped.
+struct Token
+{
+    enum class Kind { Name, String, Other };
+    Kind kind = Kind::Other;
+    Index line = 0;
+    std::u16string_view text;
+    bool closed = true; // for strings: closed on their line
+};
+
+// Calls `visit(token)` for each token of code from line `fromLine` at `fromColumn` (outside any
+// comment) up to line `toLine` before `toColumn`, until `visit` returns false.
+template<typename Visit>
+void forEachToken(const ProjectText &text, Index fromLine, std::size_t fromColumn, Index toLine,
+                  std::size_t toColumn, Visit visit)
+{
+    OpenComment open = OpenComment::None;
+    for (Index l = fromLine; l <= toLine && text.hasLine(l); ++l) {
+        const std::u16string_view line = text.lineView(l);
+        const std::size_t end = l == toLine ? std::min(toColumn, line.size()) : line.size();
+        std::size_t i = l == fromLine ? fromColumn : 0;
+        while (i < end) {
+            const Piece piece = nextPiece(line, i, open);
+            open = piece.leavesOpen;
+            if (piece.kind == Piece::Kind::String) {
+                if (!visit(Token{ Token::Kind::String, l, line.substr(i, piece.end - i),
+                                  piece.closed }))
+                    return;
+            } else if (piece.kind == Piece::Kind::Code) {
+                const std::size_t codeEnd = std::min(piece.end, end);
+                while (i < codeEnd) {
+                    if (isBlank(line[i])) {
+                        ++i;
+                        continue;
+                    }
+                    // A name, a number (digits and letters, read as one), or one other character.
+                    const bool name = isIdentifierStart(line[i]);
+                    std::size_t after = name ? unitNameEnd(line, i) : i + 1;
+                    if (!name && isIdentifierPart(line[i])) {
+                        while (after < codeEnd && isIdentifierPart(line[after]))
+                            ++after;
+                    }
+                    const Token::Kind kind = name ? Token::Kind::Name : Token::Kind::Other;
+                    if (!visit(Token{ kind, l, line.substr(i, after - i) }))
+                        return;
+                    i = after;
+                }
+            }
+            i = piece.end;
+        }
+    }
+}
+
+} // namespace
+
+ClauseKind clauseKindOf(const ProjectText &text)
+{
+    ClauseKind kind = ClauseKind::Uses;
+    forEachToken(text, 0, 0, text.lineCount(), npos, [&](const Token &token) {
+        if (token.kind == Token::Kind::Name && sameNameIgnoringCase(token.text, u"package"))
+            kind = ClauseKind::Contains;
+        return false; // only the first word counts
+    });
+    return kind;
+}
+
+std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
+{
+    const std::u16string_view keyword = kind == ClauseKind::Uses ? u"uses" : u"contains";
+    const char16_t first[] = { keyword[0], char16_t(keyword[0] - 0x20) };
+    const auto isClauseKeyword = [keyword](std::u16string_view line, std::size_t i) {
+        return isKeyword(line, i, keyword);
+    };
+    const auto isSemicolon = [](std::u16string_view line, std::size_t i) {
+        return line[i] == u';';
+    };
+    Clause clause;
+    OpenComment open = OpenComment::None;
+    const Index count = text.lineCount();
+    for (Index i = 0; i < count; ++i) {
+        const std::u16string_view line = text.lineView(i);
+        std::size_t from = 0;
+        if (clause.keywordLine < 0) {
+            const ScanResult found =
+                    scanCode(line, 0, open, std::u16string_view(first, 2), isClauseKeyword);
+            if (found.at == npos) {
+                open = found.open;
+                continue;
+            }
+            clause.keywordLine = i;
+            clause.startsIn.push_back(open);
+            open = OpenComment::None;
+            from = clause.keywordEnd = found.at + keyword.size();
+        } else {
+            clause.startsIn.push_back(open);
+        }
+        const ScanResult end = scanCode(line, from, open, u";", isSemicolon);
+        if (end.at != npos) {
+            clause.endLine = i;
+            clause.endAt = end.at;
+            return clause;
+        }
+        open = end.open;
+    }
+    return std::nullopt; // no clause, or one that never closes
+}
+
+std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
+{
+    std::vector<ClauseEntry> entries;
+    const std::optional<Clause> clause = findClause(text, clauseKindOf(text));
+    if (!clause)
+        return entries;
+    // A name, the word `in` in any letter case, and a string closed on its line, with only
+    // blanks, comments and directives between them.
+    enum class Seen { Nothing, Name, In } seen = Seen::Nothing;
+    std::u16string_view name;
+    forEachToken(
+            text, clause->keywordLine, clause->keywordEnd, clause->endLine, clause->endAt,
+            [&](const Token &token) {
+                if (token.kind == Token::Kind::Name) {
+                    if (seen == Seen::Name && sameNameIgnoringCase(token.text, u"in")) {
+                        seen = Seen::In;
+                    } else {
+                        seen = Seen::Name;
+                        name = token.text;
+                    }
+                } else if (token.kind == Token::Kind::String && seen == Seen::In && token.closed) {
+                    const std::u16string_view path = token.text.substr(1, token.text.size() - 2);
+                    entries.push_back({ std::size_t(token.line), std::u16string(name),
+                                        std::u16string(path) });
+                    seen = Seen::Nothing;
+                } else {
+                    seen = Seen::Nothing;
+                }
+                return true;
+            });
+    return entries;
+}
+
+} // namespace pascal
