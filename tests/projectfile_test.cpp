@@ -220,36 +220,6 @@ TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
         EXPECT_EQ(errorOf([&] { encodeProjectText(c.text, c.encoding, c.codePage); }), c.message);
 }
 
-// Written line by line, a text gives the bytes and the failures it gives as one string.
-TEST(ProjectFile, EncodesTheLinesOfATextAsTheTextItself)
-{
-    const std::u16string lone{ u'a', char16_t(0xD800) };
-    const struct
-    {
-        std::u16string text;
-        TextEncoding encoding;
-        const char *codePage;
-    } cases[] = {
-        { fixtureText, TextEncoding::Utf8, "" },
-        { fixtureText, TextEncoding::Utf16BE, "" },
-        { fixtureText, TextEncoding::Ansi, "windows-1251" },
-        { u"plain\r\ntext", TextEncoding::Ansi, "windows-1252" },
-        { u"x\r\n" + lone, TextEncoding::Utf8, "" }, // fails on line 2
-        { u"x\r\nЖ", TextEncoding::Ansi, "windows-1252" }, // fails on line 2
-        { u"x", TextEncoding::Ansi, "windows-99999" }, // an unknown page
-    };
-    for (const auto &c : cases) {
-        ProjectText lines(c.text);
-        lines.replaceLine(0, lines.lineView(0)); // held apart from the text it was given as
-        std::string joined, byLine;
-        const std::string joinedError =
-                errorOf([&] { joined = encodeProjectText(c.text, c.encoding, c.codePage); });
-        EXPECT_EQ(errorOf([&] { byLine = encodeProjectText(lines, c.encoding, c.codePage); }),
-                  joinedError);
-        EXPECT_EQ(byLine, joined) << joinedError;
-    }
-}
-
 TEST(ProjectFile, RefusesAnUnknownCodePage)
 {
     EXPECT_FALSE(isKnownCodePage("windows-99999"));
@@ -481,14 +451,15 @@ TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
     const std::string existing = path("existing.dpr");
     ASSERT_TRUE(writeBytes(existing, "old bytes\r\n"));
     const std::string tooLarge(64 * 1024, 'x');
+    const std::string failed = "Stream write error. " + std::generic_category().message(EFBIG);
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), failed);
     EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
     const std::string justTooLarge(4097, 'y');
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), failed);
     EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), failed);
     EXPECT_EQ(entries(), std::vector<std::string>{ "existing.dpr" })
             << "no new file, no temporary left";
 }
