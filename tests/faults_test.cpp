@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "error.h"
+#include "platform.h"
 #include "platformtexts.h"
 #include "projectfile.h"
 #include "testfiles.h"
@@ -163,6 +164,12 @@ std::vector<std::string> split(const std::string &all)
 }
 
 const std::string skipped = std::string("\0skipped: ", 10);
+
+// `text` as one word for the shell.
+std::string shellQuoted(const std::string &text)
+{
+    return "'" + replaced(text, "'", "'\\''") + "'";
+}
 
 std::string skip(const char *reason)
 {
@@ -348,6 +355,102 @@ TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
                       + platformtexts::permissionDenied);
     EXPECT_EQ(TextEncoding(std::stoi(parts[1])), TextEncoding::Utf16BE);
 }
+
+// ---- Loading what is no regular file ------------------------------------------------------------
+
+// The window's Open never waits: a FIFO without a writer, a device and standard input behind
+// a link are refused at once with the cannot-open message.
+TEST(LoadWhatIsNoRegularFile, IsRefusedWithoutWaiting)
+{
+    TemporaryDir dir;
+    const std::string fifo = dir.filePath("fifo.dpr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const std::string link = dir.filePath("input.dpr");
+    ASSERT_EQ(symlink("/proc/self/fd/0", link.c_str()), 0);
+    for (const std::string &name : { fifo, std::string("/dev/zero"), link }) {
+        const std::string report = inChild([&]() -> std::string {
+            alarm(10); // an Open that waits fails here instead of hanging the run
+            TextEncoding encoding = TextEncoding::Utf16BE;
+            const std::string message = errorOf([&] { loadProjectFile(name, encoding); });
+            return joined({ message, std::to_string(int(encoding)) });
+        });
+        EXPECT_EQ(report,
+                  joined({ "Cannot open file \"" + nativeFullPath(name) + "\". "
+                                   + std::string(platform::notARegularFile),
+                           std::to_string(int(TextEncoding::Utf16BE)) }));
+    }
+}
+
+// ---- kelvane-sort's standard streams ------------------------------------------------------------
+
+struct StreamFault
+{
+    const char *name;
+    const char *command; // for bash; $K is the program, $S an unsorted project, $BIG a large one
+    const char *message; // what standard error must hold
+};
+
+void PrintTo(const StreamFault &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CliStreams : public testing::TestWithParam<StreamFault>
+{ };
+
+// Results that cannot be written are an error, said on standard error; so is standard input
+// that never ends, read only up to the size limit.
+TEST_P(CliStreams, FailWhenOutputIsLostOrInputEndless)
+{
+    const StreamFault c = GetParam();
+    TemporaryDir dir;
+    const std::string project = dir.filePath("S.dpr");
+    ASSERT_TRUE(writeBytes(project, fileBytes(dataPath("cli/unsorted-utf8.dpr"))));
+    const std::string big = dir.filePath("Big.dpr");
+    ASSERT_TRUE(writeBytes(big,
+                           replaced(fileBytes(project), "\r\nuses",
+                                    "\r\n{" + std::string(4 << 20, '-') + "}\r\nuses")));
+    const std::string errors = dir.filePath("errors");
+    const std::string script = "K='" + std::string(KELVANE_SORT_PROGRAM) + "' S='" + project
+            + "' BIG='" + big + "'; " + c.command;
+    const std::string command =
+            "timeout 60 bash -c " + shellQuoted(script) + " 2> '" + errors + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), int(ExitCode::Error));
+    EXPECT_NE(fileBytes(errors).find(c.message), std::string::npos) << fileBytes(errors);
+}
+
+#define LOST_OUTPUT(reason) "kelvane-sort: error: <stdout>: Stream write error. " reason "\n"
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, CliStreams,
+        testing::Values(StreamFault{ "print_to_a_full_disk", "$K $S > /dev/full",
+                                     LOST_OUTPUT("No space left on device") },
+                        StreamFault{ "diff_to_a_full_disk", "$K --diff $S > /dev/full",
+                                     LOST_OUTPUT("No space left on device") },
+                        StreamFault{ "check_to_a_full_disk", "$K --check $S > /dev/full",
+                                     LOST_OUTPUT("No space left on device") },
+                        StreamFault{ "help_to_a_full_disk", "$K --help > /dev/full",
+                                     LOST_OUTPUT("No space left on device") },
+                        StreamFault{ "print_to_a_closed_output", "$K $S >&-",
+                                     LOST_OUTPUT("Bad file descriptor") },
+                        StreamFault{ "diff_to_a_closed_output", "$K --diff $S >&-",
+                                     LOST_OUTPUT("Bad file descriptor") },
+                        StreamFault{ "check_to_a_closed_output", "$K --check $S >&-",
+                                     LOST_OUTPUT("Bad file descriptor") },
+                        StreamFault{ "help_to_a_closed_output", "$K --help >&-",
+                                     LOST_OUTPUT("Bad file descriptor") },
+                        StreamFault{ "reader_gone",
+                                     "trap '' PIPE; $K $BIG | head -c 10 > /dev/null; "
+                                     "exit ${PIPESTATUS[0]}",
+                                     LOST_OUTPUT("Broken pipe") },
+                        StreamFault{
+                                "endless_standard_input", "$K < /dev/zero",
+                                "kelvane-sort: error: <stdin>: Text exceeds memo capacity\n" }),
+        [](const testing::TestParamInfo<StreamFault> &p) { return std::string(p.param.name); });
+
+#undef LOST_OUTPUT
 
 // ---- A save killed halfway ----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #ifdef __linux__
@@ -194,6 +195,38 @@ TEST(ProjectFile, RefusesTextBeyondTheMemoCapacity)
                   decodeProjectText(std::string(3 * MemoCapacity + 3, 'x'), TextEncoding::Utf8);
               }),
               "Text exceeds memo capacity");
+}
+
+// A text too large is refused for its size, whatever else is wrong with it, and of one that
+// fits the bad bytes are found on their line.
+TEST(ProjectFile, JudgesTheSizeBeforeTheBytes)
+{
+    const std::string tooLong(MemoCapacity, 'x');
+    const struct
+    {
+        std::string bytes;
+        const char *codePage;
+        ErrorKind kind;
+        std::ptrdiff_t line;
+    } cases[] = {
+        { "\xEF\xBB\xBF" + tooLong + "\r\nx\xFF", "", ErrorKind::TooLarge, 0 },
+        { "\xEF\xBB\xBF\xFF" + tooLong, "", ErrorKind::TooLarge, 0 },
+        { tooLong + "\n\xAA", "windows-1253", ErrorKind::TooLarge, 0 }, // 0xAA: none in 1253
+        { std::string(MemoCapacity / 2, 'x') + "\n\n\xAA", "windows-1253", ErrorKind::NoMapping,
+          3 },
+        { std::string("\xFF\xFE") + tooLong + tooLong + "xyz", "", ErrorKind::TooLarge, 0 },
+    };
+    for (const auto &c : cases) {
+        std::optional<Error> error;
+        try {
+            loadProjectText(c.bytes, c.codePage);
+        } catch (const Error &e) {
+            error = e;
+        }
+        ASSERT_TRUE(error.has_value()) << c.bytes.size();
+        EXPECT_EQ(error->kind(), c.kind) << error->message();
+        EXPECT_EQ(error->line(), c.line) << error->message();
+    }
 }
 
 TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
