@@ -294,42 +294,38 @@ bool carryOver(int fd, const std::string &target, const struct stat &existing)
             && attributesOfFile(fd) == attributes;
 }
 
-// How an attempt to replace a file ended.
-enum class Replacement { Done, Failed, NotPossible };
-
 // Replaces the existing file `target` by a temporary sibling holding `bytes` and all the old
-// file carries; NotPossible, with nothing changed, where the new file could not carry it all
+// file carries; nothing, with nothing changed, where the new file could not carry it all
 // or the folder takes no new file.
-Replacement replaceAtomically(const std::string &target, const struct stat &existing,
-                              std::string_view bytes, WriteResult &result)
+std::optional<WriteResult> replaceAtomically(const std::string &target, const struct stat &existing,
+                                             std::string_view bytes)
 {
     if (!mayBeReplaced(existing))
-        return Replacement::NotPossible;
+        return std::nullopt;
     const std::string folder = folderOf(target);
     Temporary temporary;
     createTemporary(folder, temporary);
     if (temporary.file.fd < 0)
-        return Replacement::NotPossible;
+        return std::nullopt;
     if (!carryOver(temporary.file.fd, target, existing)) {
         ::unlink(temporary.path.c_str());
-        return Replacement::NotPossible;
+        return std::nullopt;
     }
     if (!writeAndFlush(temporary.file, bytes)) {
-        result = failed(WriteResult::Status::WriteFailed, errno);
+        const WriteResult result = failed(WriteResult::Status::WriteFailed, errno);
         ::unlink(temporary.path.c_str());
-        return Replacement::Failed;
+        return result;
     }
     if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.path.c_str());
         // A file bind-mounted on its own cannot be replaced, only written.
         if (code == EBUSY || code == EXDEV)
-            return Replacement::NotPossible;
-        result = failed(WriteResult::Status::WriteFailed, code);
-        return Replacement::Failed;
+            return std::nullopt;
+        return failed(WriteResult::Status::WriteFailed, code);
     }
     flushFolder(folder);
-    return Replacement::Done;
+    return WriteResult{};
 }
 
 // Writes `bytes` over the existing file `target`: everything it carries stays, and so do its
@@ -502,14 +498,8 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
     }
     if (std::optional<WriteResult> refused = refusal(target, existing))
         return std::move(*refused);
-    WriteResult result;
-    switch (replaceAtomically(target, existing, bytes, result)) {
-    case Replacement::Done:
-    case Replacement::Failed:
-        return result;
-    case Replacement::NotPossible:
-        break;
-    }
+    if (std::optional<WriteResult> replaced = replaceAtomically(target, existing, bytes))
+        return std::move(*replaced);
     return writeInPlace(target, bytes);
 }
 

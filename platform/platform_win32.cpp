@@ -202,26 +202,22 @@ bool writeAndFlush(Temporary &temporary, std::string_view bytes)
             && SetFileAttributesW(temporary.path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// How an attempt to replace a file ended.
-enum class Replacement { Done, Failed, NotPossible };
-
 // Replaces the existing file `target` by a temporary sibling holding `bytes`: ReplaceFileW
-// keeps the old file's attributes, security and streams. NotPossible, with nothing changed,
+// keeps the old file's attributes, security and streams. Nothing, with nothing changed,
 // where the file has other names or the folder takes no new file.
-Replacement replaceAtomically(const std::wstring &target, const Existing &existing,
-                              std::string_view bytes, WriteResult &result)
+std::optional<WriteResult> replaceAtomically(const std::wstring &target, const Existing &existing,
+                                             std::string_view bytes)
 {
     if (existing.links != 1)
-        return Replacement::NotPossible;
+        return std::nullopt;
     Temporary temporary;
     createTemporary(folderOf(target), temporary);
     if (!temporary.file.valid())
-        return Replacement::NotPossible;
+        return std::nullopt;
     const auto fail = [&](DWORD code) {
         temporary.file.close();
         DeleteFileW(temporary.path.c_str());
-        result = failed(WriteResult::Status::WriteFailed, code);
-        return Replacement::Failed;
+        return std::optional(failed(WriteResult::Status::WriteFailed, code));
     };
     if (!writeAndFlush(temporary, bytes))
         return fail(GetLastError());
@@ -240,7 +236,7 @@ Replacement replaceAtomically(const std::wstring &target, const Existing &existi
         && !MoveFileExW(temporary.path.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(GetLastError());
-    return Replacement::Done;
+    return WriteResult{};
 }
 
 // Sets the end of `file` at `length`; growing it reserves the room on the disk.
@@ -408,27 +404,31 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
         reason = win32::errorText(GetLastError());
         return std::nullopt;
     }
-    std::string data;
-    data.reserve(std::size_t(std::min<unsigned long long>(size.QuadPart, maxBytes)));
-    while (data.size() < maxBytes) {
-        // ReadFile takes a DWORD count; read in pieces well below its limit.
-        const std::size_t at = data.size();
-        const std::size_t want = std::min<std::size_t>(
-                maxBytes - at, std::max<std::size_t>(data.capacity() - at, 64 * 1024));
-        data.resize(at + std::min<std::size_t>(want, 1u << 30));
+    std::string data(std::size_t(std::min<unsigned long long>(size.QuadPart, maxBytes)), '\0');
+    std::size_t done = 0;
+    while (done < maxBytes) {
+        // ReadFile takes a DWORD count; read big files in pieces well below its limit. Beyond
+        // the expected end, look for more without growing the buffer in advance.
+        char more[16 * 1024];
+        const bool expected = done < data.size();
+        char *const into = expected ? data.data() + done : more;
+        const std::size_t room =
+                expected ? data.size() - done : std::min(sizeof more, maxBytes - done);
         DWORD got = 0;
-        const bool read =
-                ReadFile(file.handle, data.data() + at, DWORD(data.size() - at), &got, nullptr);
-        data.resize(at + (read ? got : 0));
-        if (!read && GetLastError() == ERROR_BROKEN_PIPE)
-            break; // the writer is done
-        if (!read) {
+        if (!ReadFile(file.handle, into, DWORD(std::min<std::size_t>(room, 1u << 30)), &got,
+                      nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break; // the writer is done
             reason = win32::errorText(GetLastError());
             return std::nullopt;
         }
         if (got == 0)
-            break;
+            break; // the end, or the file shrank while we read it: keep what is there
+        if (!expected)
+            data.append(more, got);
+        done += got;
     }
+    data.resize(done);
     return data;
 }
 
@@ -442,14 +442,8 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
         return writeNewFile(target, bytes);
     if (std::optional<WriteResult> refused = refusal(*existing))
         return std::move(*refused);
-    WriteResult result;
-    switch (replaceAtomically(target, *existing, bytes, result)) {
-    case Replacement::Done:
-    case Replacement::Failed:
-        return result;
-    case Replacement::NotPossible:
-        break;
-    }
+    if (std::optional<WriteResult> replaced = replaceAtomically(target, *existing, bytes))
+        return std::move(*replaced);
     return writeInPlace(target, bytes);
 }
 
