@@ -126,9 +126,8 @@ std::optional<std::u16string> decodeBody(std::string_view body, TextEncoding enc
     return platform::decodeCodePage(page, body);
 }
 
-// The fewest code units, breaks counted as CR LF, that `body` can decode to: the size is known
-// before the bytes are decoded, so that a text too large is refused as such, whatever else is
-// wrong with it.
+// The fewest code units, breaks counted as CR LF, that `body` can decode to, whatever is wrong
+// with its bytes.
 std::size_t leastLength(std::string_view body, TextEncoding encoding, const std::string &codePage)
 {
     if (isUtf16(encoding))
@@ -155,15 +154,11 @@ std::size_t leastLength(std::string_view body, TextEncoding encoding, const std:
     return units + halves / 2;
 }
 
-// Refuses a text whose bytes cannot decode to anything that fits.
+// Refuses a text whose bytes cannot decode to anything that fits: the size is judged before
+// what is wrong with the bytes.
 void checkSize(std::string_view body, TextEncoding encoding, const std::string &codePage)
 {
-    // No encoding gives less than one code unit for three bytes, or more than two for one:
-    // most bodies are judged by their size alone.
-    if (body.size() / 3 > std::size_t(MemoCapacity))
-        throw Error::tooLarge();
-    if (2 * body.size() > std::size_t(MemoCapacity)
-        && leastLength(body, encoding, codePage) > std::size_t(MemoCapacity))
+    if (leastLength(body, encoding, codePage) > std::size_t(MemoCapacity))
         throw Error::tooLarge();
 }
 
@@ -203,10 +198,15 @@ std::string_view withoutMark(std::string_view bytes, TextEncoding encoding)
 // The text of `body` with its breaks made CR LF, and the breaks it held.
 LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std::string &codePage)
 {
-    checkSize(body, encoding, codePage);
+    // No encoding gives less than one code unit for three bytes: a body this large is refused
+    // before it is decoded into memory.
+    if (body.size() / 3 > std::size_t(MemoCapacity))
+        throw Error::tooLarge();
     std::optional<std::u16string> text = decodeBody(body, encoding, codePage);
-    if (!text)
+    if (!text) {
+        checkSize(body, encoding, codePage);
         throw Error::noMapping(undecodableLine(body, encoding, codePage));
+    }
     LoadedText loaded{ encoding, linebreaks::styleOf(*text), {} };
     loaded.text = linebreaks::withCrLf(std::move(*text));
     if (std::ptrdiff_t(loaded.text.size()) > MemoCapacity)
@@ -219,7 +219,7 @@ std::string fullPath(const std::string &fileName)
     return platform::fullPath(fileName);
 }
 
-// A file holding this many bytes is refused for its size however long it is (checkSize), so
+// A file holding this many bytes is refused for its size however long it is (decodeChecked), so
 // reading stops here, and a huge file or an endless device costs bounded memory instead of all
 // there is.
 constexpr std::size_t refusedLength = 3 * MemoCapacity + 6;
