@@ -142,14 +142,12 @@ std::size_t leastLength(std::string_view body, TextEncoding encoding, const std:
             units += i > 0 && body[i - 1] == '\r' ? 0 : 2; // a lone LF becomes CR LF
         else if (byte == '\r')
             units += i + 1 < body.size() && body[i + 1] == '\n' ? 1 : 2;
-        else if (byte < 0x80)
-            ++units;
-        else if (doubleByte)
+        else if (byte >= 0x80 && doubleByte)
             ++halves;
-        else if (encoding == TextEncoding::Utf8)
+        else if (byte >= 0x80 && encoding == TextEncoding::Utf8)
             units += byte >= 0xF0 ? 2 : (byte & 0xC0) != 0x80 ? 1 : 0; // by lead bytes
         else
-            ++units;
+            ++units; // ASCII, or a character of a single-byte page
     }
     return units + halves / 2;
 }

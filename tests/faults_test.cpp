@@ -611,11 +611,15 @@ std::string identityOf(const std::string &name)
         const ssize_t length =
                 lgetxattr(name.c_str(), attribute.c_str(), value.data(), value.size());
         value.resize(length > 0 ? std::size_t(length) : 0);
-        attributes.push_back(attribute + "=" + value);
+        attributes.push_back(attribute);
+        attributes.back() += '=';
+        attributes.back() += value;
     }
     std::sort(attributes.begin(), attributes.end());
-    for (const std::string &attribute : attributes)
-        identity += " " + attribute;
+    for (const std::string &attribute : attributes) {
+        identity += ' ';
+        identity += attribute;
+    }
     return identity;
 }
 
