@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "codepage.h"
 #include "projectfile.h"
 
 #include <algorithm>
@@ -240,10 +241,8 @@ Arguments parseArguments(const std::vector<std::string> &args)
     result.codePage = given.codePage;
     if (given.has(Option::Id::CodePage)
         && (result.codePage.empty() || !isKnownCodePage(result.codePage)))
-        return failure("unknown code page \"" + result.codePage
-                       + "\"; give a Windows ANSI code page as 1251, cp1251 or windows-1251 (874, "
-                         "932, 936, 949, 950, 1250 to 1258), or Shift_JIS, GBK, Big5 or UTF-8, in "
-                         "any letter case");
+        return failure("unknown code page \"" + result.codePage + "\"; give "
+                       + acceptedCodePages());
     result.files = std::move(given.files);
     result.noFileNamed = result.files.empty();
     if (result.noFileNamed)

@@ -11,73 +11,24 @@
 #include "utf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
-#include <optional>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 const std::string stdinName = "<stdin>";
-const std::string tooLargeMessage = "Text exceeds memo capacity";
-
-linebreaks::Units unitsOf(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Utf16LE:
-        return linebreaks::Units::Utf16LE;
-    case TextEncoding::Utf16BE:
-        return linebreaks::Units::Utf16BE;
-    case TextEncoding::Utf8:
-    case TextEncoding::Ansi:
-        break;
-    }
-    return linebreaks::Units::Bytes;
-}
-
-bool isUtf16(TextEncoding encoding)
-{
-    return unitsOf(encoding) != linebreaks::Units::Bytes;
-}
-
-// The 1-based line of the first bytes of `bytes` that `encoding` cannot decode, found by
-// decoding ever longer parts of it: where every code unit is a byte, a part that ends just after
-// a CR or LF byte splits no character, so once such a part fails to decode every longer one does,
-// and a binary search over the breaks finds the line. Nothing for UTF-16, whose only failure is
-// an odd byte at the end.
-std::optional<std::ptrdiff_t> undecodableLine(std::string_view bytes, TextEncoding encoding,
-                                              const std::string &codePage)
-{
-    if (isUtf16(encoding))
-        return std::nullopt;
-    std::vector<std::size_t> ends{ 0 }; // ends of parts, after each break byte
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n')
-            ends.push_back(i + 1);
-    }
-    const auto decodes = [&](std::size_t end) {
-        try {
-            decodeProjectText(bytes.substr(0, end), encoding, codePage);
-            return true;
-        } catch (const Error &) {
-            return false;
-        }
-    };
-    if (!decodes(0))
-        return std::nullopt; // not the bytes: the code page itself
-    // The longest part that decodes; the bytes after it, up to the next break, do not.
-    const auto firstFailing = std::partition_point(ends.begin() + 1, ends.end(), decodes);
-    const std::string_view good = bytes.substr(0, *(firstFailing - 1));
-    return linebreaks::lineOf(decodeProjectText(good, encoding, codePage), std::u16string::npos);
-}
+const std::string stdoutName = "<stdout>";
 
 // One file on its way through: what was read, and what would be written.
 struct Pass
 {
     std::string name; // as the messages show it
-    std::string bytes; // as read; dropped when no mode needs them
+    std::string bytes; // as read; kept only for a diff of them
     TextEncoding encoding = TextEncoding::Ansi;
     linebreaks::Style found = linebreaks::Style::None; // the breaks the file holds
     linebreaks::Style written = linebreaks::Style::CrLf; // the breaks it would be written with
@@ -85,6 +36,24 @@ struct Pass
     std::u16string after; // the result, with the breaks it would be written with
     SortReport report;
 };
+
+// Whether writing `pass` would give the file back as it is: the same text with the same
+// breaks. The text is compared, not the bytes a new encoding would give: a code page with two
+// byte sequences for one character would otherwise make a sorted file look unsorted.
+bool unchanged(const Pass &pass)
+{
+    return !pass.report.changed
+            && (pass.found == pass.written || pass.found == linebreaks::Style::None);
+}
+
+// The message for `e` on the command line: the line it lies on in front, where the message
+// does not say it already.
+std::string reasonOf(const Error &e)
+{
+    if (e.kind() == ErrorKind::NoMapping && e.line() > 0)
+        return "line " + std::to_string(e.line()) + ": " + e.message();
+    return e.message();
+}
 
 class Runner
 {
@@ -98,27 +67,45 @@ public:
 private:
     void process(const std::string &file);
     std::string readInput(const std::string &file);
-    Pass sorted(const std::string &file);
-    std::u16string decoded(const Pass &pass) const;
+    Pass loadAndSort(const std::string &file);
     void reportLeftAlone(const Pass &pass);
-    void judge(const std::string &file, const Pass &pass);
+    void rewriteOrReport(const std::string &file, const Pass &pass);
     void showDiff(const Pass &pass, const std::string &result);
 
-    static void write(std::ostream &stream, std::string_view bytes)
+    // Writes `bytes` to standard output. A failure there (a full disk, a closed output, a
+    // reader gone) loses results, so it is an error, reported once.
+    void output(std::string_view bytes)
     {
-        stream.write(bytes.data(), std::streamsize(bytes.size()));
-        stream.flush();
+        if (m_outputFailed)
+            return;
+        errno = 0;
+        m_out.write(bytes.data(), std::streamsize(bytes.size()));
+        m_out.flush();
+        if (m_out)
+            return;
+        const int code = errno;
+        m_outputFailed = true;
+        error(stdoutName,
+              "Stream write error. "
+                      + (code != 0 ? std::generic_category().message(code)
+                                   : std::string("the output was refused")));
     }
-    static void say(std::ostream &stream, const std::string &line) { write(stream, line + '\n'); }
+    void outputLine(const std::string &line) { output(line + '\n'); }
+    void say(const std::string &line)
+    {
+        const std::string text = line + '\n';
+        m_err.write(text.data(), std::streamsize(text.size()));
+        m_err.flush();
+    }
     void error(const std::string &name, const std::string &reason)
     {
-        say(m_err, std::string(programName) + ": error: " + name + ": " + reason);
+        say(std::string(programName) + ": error: " + name + ": " + reason);
         m_failed = true;
     }
     void note(const std::string &name, const std::string &what)
     {
         if (!m_arguments.quiet)
-            say(m_err, std::string(programName) + ": note: " + name + ": " + what);
+            say(std::string(programName) + ": note: " + name + ": " + what);
     }
     std::string encoded(const Pass &pass) const
     {
@@ -131,6 +118,7 @@ private:
     bool m_inIsTerminal;
     Arguments m_arguments;
     bool m_failed = false;
+    bool m_outputFailed = false;
     bool m_wouldChange = false;
 };
 
@@ -139,11 +127,11 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     m_arguments = parseArguments(args);
     switch (m_arguments.action) {
     case Arguments::Action::Fail:
-        write(m_err, m_arguments.text);
+        m_err << m_arguments.text << std::flush;
         return ExitCode::Error;
     case Arguments::Action::Show:
-        write(m_out, m_arguments.text);
-        return ExitCode::Ok;
+        output(m_arguments.text);
+        return m_failed ? ExitCode::Error : ExitCode::Ok;
     case Arguments::Action::Sort:
         break;
     }
@@ -151,7 +139,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         try {
             process(file);
         } catch (const Error &e) {
-            error(file == "-" ? stdinName : file, e.message());
+            error(file == "-" ? stdinName : file, reasonOf(e));
         }
     }
     if (m_failed)
@@ -161,27 +149,23 @@ ExitCode Runner::run(const std::vector<std::string> &args)
 
 std::string Runner::readInput(const std::string &file)
 {
+    // Rewriting takes a regular file alone, refused before it is read; reading takes a pipe too,
+    // as <(git show HEAD:Project.dpr) gives.
     if (file != "-")
-        return readProjectFile(file);
+        return readProjectFile(file,
+                               m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
+                                                                 : platform::FileKind::Any);
     // Someone who typed the bare command would otherwise face a silent wait.
     if (m_inIsTerminal && m_arguments.noFileNamed && !m_arguments.quiet)
-        say(m_err,
-            std::string(programName)
-                    + ": reading a project file from standard input; end it with Ctrl-D "
-                      "(Ctrl-Z, Enter on Windows), or see '"
-                    + std::string(programName) + " --help'");
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (m_in.read(buffer, sizeof buffer) || m_in.gcount() > 0)
-        bytes.append(buffer, std::size_t(m_in.gcount()));
-    if (m_in.bad())
-        throw Error("Cannot read standard input");
-    m_in.clear();
-    return bytes;
+        say(std::string(programName)
+            + ": reading a project file from standard input; end it with Ctrl-D "
+              "(Ctrl-Z, Enter on Windows), or see '"
+            + std::string(programName) + " --help'");
+    return readProjectInput(m_in);
 }
 
-// Reads, decodes and sorts `file`.
-Pass Runner::sorted(const std::string &file)
+// Reads `file`, decodes it through the load pipeline the window uses too, and sorts it.
+Pass Runner::loadAndSort(const std::string &file)
 {
     Pass pass;
     pass.name = file == "-" ? stdinName : file;
@@ -191,33 +175,20 @@ Pass Runner::sorted(const std::string &file)
     const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
     if (!unknownSize)
         platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
-    pass.bytes = readInput(file);
-    pass.encoding = detectEncoding(pass.bytes);
-    pass.found = linebreaks::styleOf(pass.bytes, unitsOf(pass.encoding));
+    std::string bytes = readInput(file);
+    LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
+    pass.encoding = loaded.encoding;
+    pass.found = loaded.breaks;
     pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
-    ProjectText text(decoded(pass));
-    if (m_arguments.mode == Mode::Print)
-        pass.bytes = std::string(); // the largest project files are megabytes: hold few copies
+    if (m_arguments.diff && !isUtf16(pass.encoding))
+        pass.bytes = std::move(bytes); // the largest project files are megabytes: hold few copies
+    bytes = std::string();
+    ProjectText text(std::move(loaded.text));
     if (m_arguments.diff && isUtf16(pass.encoding))
         pass.before = text.text();
     pass.report = SortUsesBlock(text);
     pass.after = linebreaks::withBreaks(text.text(), linebreaks::breakOf(pass.written));
     return pass;
-}
-
-// The text of `pass`; a failure to decode it names the line it stopped at.
-std::u16string Runner::decoded(const Pass &pass) const
-{
-    try {
-        return decodeProjectText(pass.bytes, pass.encoding, m_arguments.codePage);
-    } catch (const Error &e) {
-        if (e.message() == tooLargeMessage)
-            throw;
-        const auto line = undecodableLine(pass.bytes, pass.encoding, m_arguments.codePage);
-        if (!line)
-            throw;
-        throw Error("line " + std::to_string(*line) + ": " + e.message());
-    }
 }
 
 // A file without project units is nothing to do, not a failure.
@@ -231,7 +202,7 @@ void Runner::reportLeftAlone(const Pass &pass)
         note(pass.name, "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
-        throw Error(tooLargeMessage);
+        throw Error::tooLarge();
     case SortReport::Outcome::Sorted:
         break;
     }
@@ -241,48 +212,49 @@ void Runner::process(const std::string &file)
 {
     if (file == "-" && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
-    const Pass pass = sorted(file);
+    const Pass pass = loadAndSort(file);
     reportLeftAlone(pass);
     if (m_arguments.mode == Mode::Print) {
-        write(m_out, encoded(pass));
+        output(encoded(pass));
         return;
     }
     if (pass.report.outcome == SortReport::Outcome::Sorted)
-        judge(file, pass); // a file left alone keeps its bytes, whatever its line breaks
+        rewriteOrReport(file, pass); // a file left alone keeps its bytes, whatever its breaks
 }
 
-// What happens to the breaks of a file whose bytes change.
+// What happens to the breaks of a file whose text stays: always two different styles, as a
+// file whose breaks stay too is unchanged.
 std::string breaksChange(const Pass &pass)
 {
     return "line breaks would change from " + std::string(linebreaks::nameOf(pass.found)) + " to "
             + std::string(linebreaks::nameOf(pass.written));
 }
 
-// Writes, lists or shows the change the sort makes to `file`, if any.
-void Runner::judge(const std::string &file, const Pass &pass)
+// Writes the change the sort makes to `file` (-i), lists it (--check) or shows it (--diff).
+void Runner::rewriteOrReport(const std::string &file, const Pass &pass)
 {
-    const std::string result = encoded(pass);
-    if (result == pass.bytes)
+    if (unchanged(pass))
         return; // not touched, so its modification time stays
+    const std::string result = encoded(pass);
     if (m_arguments.mode == Mode::InPlace) {
         writeProjectFile(file, result);
         if (!m_arguments.quiet)
-            say(m_err, std::string(programName) + ": " + pass.name + ": rewritten");
+            say(std::string(programName) + ": " + pass.name + ": rewritten");
         return;
     }
-    // The same text in other bytes: only the breaks change, which a diff of every line would
-    // hide rather than show.
+    // The same text with other breaks: only the breaks change, which a diff of every line
+    // would hide rather than show.
     const bool onlyBreaks = !pass.report.changed;
     bool breaksSaid = false;
     if (m_arguments.mode == Mode::Check) {
         m_wouldChange = true;
-        say(m_out, pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
+        outputLine(pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
         breaksSaid = onlyBreaks;
     }
     if (!m_arguments.diff)
         return;
     if (pass.found != pass.written && pass.found != linebreaks::Style::None && !breaksSaid)
-        say(m_out, pass.name + ": " + breaksChange(pass));
+        outputLine(pass.name + ": " + breaksChange(pass));
     if (!onlyBreaks)
         showDiff(pass, result);
 }
@@ -293,14 +265,14 @@ void Runner::judge(const std::string &file, const Pass &pass)
 void Runner::showDiff(const Pass &pass, const std::string &result)
 {
     if (!isUtf16(pass.encoding)) {
-        write(m_out, lineDiff(pass.name, pass.bytes, result));
+        output(lineDiff(pass.name, pass.bytes, result));
         return;
     }
-    say(m_out,
-        pass.name + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
+    outputLine(pass.name
+               + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
     const std::u16string before =
             linebreaks::withBreaks(pass.before, linebreaks::breakOf(pass.written));
-    write(m_out, lineDiff(pass.name, utf::toUtf8(before), utf::toUtf8(pass.after)));
+    output(lineDiff(pass.name, utf::toUtf8(before), utf::toUtf8(pass.after)));
 }
 
 } // namespace

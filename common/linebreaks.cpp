@@ -41,43 +41,18 @@ std::ptrdiff_t lineOf(std::u16string_view text, std::size_t position)
     return line;
 }
 
-namespace {
-
-// The code unit at `i` of `bytes`, laid out as `units`; `i` counts units, not bytes.
-char16_t unitAt(std::string_view bytes, Units units, std::size_t i)
+Style styleOf(std::u16string_view text)
 {
-    const auto byte = [&](std::size_t at) {
-        return char16_t(static_cast<unsigned char>(bytes[at]));
-    };
-    switch (units) {
-    case Units::Utf16LE:
-        return char16_t(byte(2 * i + 1) << 8 | byte(2 * i));
-    case Units::Utf16BE:
-        return char16_t(byte(2 * i) << 8 | byte(2 * i + 1));
-    case Units::Bytes:
-        break;
-    }
-    return byte(i);
-}
-
-} // namespace
-
-Style styleOf(std::string_view bytes, Units units)
-{
-    const std::size_t size = units == Units::Bytes ? bytes.size() : bytes.size() / 2;
     Style found = Style::None;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = unitAt(bytes, units, i);
-        if (!startsBreak(c))
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!startsBreak(text[i]))
             continue;
-        Style style = c == u'\n' ? Style::Lf : Style::Cr;
-        if (c == u'\r' && i + 1 < size && unitAt(bytes, units, i + 1) == u'\n') {
-            style = Style::CrLf;
-            ++i;
-        }
+        const std::size_t length = breakLength(text, i);
+        const Style style = length == 2 ? Style::CrLf : text[i] == u'\n' ? Style::Lf : Style::Cr;
         if (found != Style::None && found != style)
             return Style::Mixed;
         found = style;
+        i += length - 1;
     }
     return found;
 }

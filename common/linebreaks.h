@@ -99,13 +99,8 @@ enum class Style {
     Mixed,
 };
 
-// How a file's bytes hold its code units: one byte each (UTF-8 and every ANSI code page, in
-// which a CR or LF byte is always that character), or two in either order.
-enum class Units { Bytes, Utf16LE, Utf16BE };
-
-// The breaks in `bytes`, whose code units are laid out as `units`; a byte-order mark is no
-// break, so it may stay in front.
-Style styleOf(std::string_view bytes, Units units);
+// The breaks `text` holds, as it was decoded from a file (before its breaks were made CR LF).
+Style styleOf(std::u16string_view text);
 
 // What the messages call a style: "CR LF", "LF", "CR", "mixed" or "no".
 std::string_view nameOf(Style style);

@@ -15,9 +15,6 @@
 
 namespace {
 
-const std::string noMapping =
-        "No mapping for the Unicode character exists in the target multi-byte code page";
-
 void check(bool condition)
 {
     if (!condition)
@@ -105,7 +102,8 @@ void loadAndSave(const std::string &bytes, TextEncoding encoding, const std::str
         text = decodeProjectText(bytes, encoding, codePage);
     } catch (const Error &e) {
         // The inputs stay far below the capacity, so refusing bytes is the only failure.
-        check(e.message() == noMapping);
+        check(e.kind() == ErrorKind::NoMapping);
+        check(e.message() == Error::noMapping().message());
         check(encoding != TextEncoding::Utf8 || !isValidUtf8(body));
         return;
     }

@@ -4,6 +4,8 @@
 
 #include "platform.h"
 
+#include "codepages.h"
+
 #include "utf.h"
 
 #include <array>
@@ -28,12 +30,12 @@ constexpr unsigned utf8Page = 65001;
 
 bool isSingleBytePage(unsigned page)
 {
-    return page == 874 || (page >= 1250 && page <= 1258);
+    return isCodePageOfKind(page, PageKind::SingleByte);
 }
 
 bool isDoubleBytePage(unsigned page)
 {
-    return page == 932 || page == 936 || page == 949 || page == 950;
+    return isCodePageOfKind(page, PageKind::DoubleByte);
 }
 
 // The UTF-16 form iconv reads and writes here: the machine's own byte order, so that char16_t
@@ -391,7 +393,7 @@ bool hasCodePage(unsigned page)
 {
     // glibc's iconv holds every one of them; asking it would load its converter for every
     // file, while most project files are ASCII and need none.
-    return page == utf8Page || isSingleBytePage(page) || isDoubleBytePage(page);
+    return findCodePage(page) != nullptr;
 }
 
 std::optional<std::u16string> decodeCodePage(unsigned page, std::string_view bytes)

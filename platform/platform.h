@@ -58,29 +58,46 @@ std::u16string upperCase(std::u16string_view text);
 // stays empty.
 std::string fullPath(const std::string &name);
 
+// What readFile takes.
+enum class FileKind {
+    Regular, // a regular file only; opening never waits (a FIFO without a writer is refused)
+    Any, // whatever can be read to its end, a pipe such as bash's <(...) included
+};
+
+// The reason readFile and writeFile give for a name that stands for something other than a
+// regular file or a folder: a FIFO, a device, a socket.
+inline constexpr std::string_view notARegularFile = "Not a regular file";
+
 // Reads all of `name`, but no more than its first `maxBytes` bytes, while letting others read
-// but not write it. On failure nothing, and `reason` is the system's explanation.
+// but not write it. Only a regular file unless `kinds` says otherwise. On failure nothing, and
+// `reason` is the system's explanation.
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason);
+                                    std::string &reason, FileKind kinds = FileKind::Regular);
 
 // How writeFile ended.
 struct WriteResult
 {
     enum class Status {
         Written,
-        CannotCreate, // neither the file nor a temporary sibling could be created; see `reason`
+        CannotCreate, // the file may not be written, or cannot be created; see `reason`
         WriteFailed, // writing, flushing or replacing failed: the old file is as it was
     };
     Status status = Status::Written;
-    std::string reason; // the system's explanation
+    std::string reason; // the system's explanation, without a final period
 };
 
-// Replaces the file `name` by `bytes` atomically: a temporary sibling, created exclusively, is
-// written, flushed to the disk and renamed over the file, so that on failure (or a kill) the
-// old file stays whole and the temporary one is removed. A symbolic link is followed: it stays,
-// and the file it names is replaced. An existing file keeps its permissions. Where the folder
-// allows no new file but the file may be written, it is written in place instead, and success
-// is reported only once the bytes are on the disk.
+// Writes `bytes` as the whole of the file `name`, so that on failure (a full disk, a kill) the
+// file holds either all of its old bytes or all of the new ones. A symbolic link is followed:
+// it stays, and the file it names is written.
+//
+// Where the new file can carry everything the old one has (its owner and group, its mode, its
+// ACL and extended attributes on Linux, its attributes, security and streams on Windows; one
+// name only), a hidden temporary sibling named after the program is written, flushed to the
+// disk and renamed over the file. Otherwise (a file of someone else's, a file with more than
+// one name, a folder that takes no new file, a file bind-mounted on its own) the file is
+// written in place: its new length is reserved on the disk first, and not a byte is written
+// unless that succeeds. A file without any write permission is refused, whoever asks, and so
+// is anything that is not a regular file.
 WriteResult writeFile(const std::string &name, std::string_view bytes);
 
 // ---- The process -----------------------------------------------------------------------------
@@ -97,9 +114,12 @@ void prepareMemory(std::size_t bytes);
 // UTF-8, so that any file name comes through).
 std::vector<std::string> commandLine(int argc, char *argv[]);
 
-// Makes standard input and output carry bytes unchanged: on Windows the C runtime would
-// otherwise turn LF into CR LF and stop reading at a Ctrl-Z. Nothing elsewhere.
-void makeStandardStreamsBinary();
+// Makes the standard streams safe to write whole files to: on Windows input and output carry
+// bytes unchanged (the C runtime would otherwise turn LF into CR LF and stop reading at a
+// Ctrl-Z); elsewhere a closed standard stream is held open on nothing, so that no file the
+// program opens can take its number and receive what was meant for the stream, and writing to
+// it still fails.
+void prepareStandardStreams();
 
 // The "FileVersion" the running executable's version resource carries ("0.0.0.0" when it has
 // none) on Windows; nothing elsewhere, where executables carry no version.

@@ -28,6 +28,9 @@
 #include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 namespace platform {
@@ -98,6 +101,11 @@ WriteResult failed(WriteResult::Status status, int code)
     return { status, reasonText(code) };
 }
 
+WriteResult notRegular()
+{
+    return { WriteResult::Status::CannotCreate, std::string(notARegularFile) };
+}
+
 std::string folderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
@@ -115,18 +123,255 @@ std::string resolvedTarget(const std::string &name)
     return resolved ? std::string(resolved.get()) : name;
 }
 
-// Where the folder takes no new file, a file the user may write is written over in place:
-// not atomic, but what the user asked for, and success only once the bytes are on the disk.
-// The new bytes go over the old first and the rest is cut off after, so that a file that does
-// not grow needs no new room on the disk.
+// The system's reason why the existing file `target` may not be written at all; nothing when
+// it may. A file without any write permission is read-only for everyone, root included, as the
+// read-only attribute is on Windows.
+std::optional<WriteResult> refusal(const std::string &target, const struct stat &existing)
+{
+    if (S_ISDIR(existing.st_mode))
+        return failed(WriteResult::Status::CannotCreate, EISDIR);
+    if (!S_ISREG(existing.st_mode))
+        return notRegular();
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return failed(WriteResult::Status::CannotCreate, EACCES);
+    if (::access(target.c_str(), W_OK) != 0)
+        return failed(WriteResult::Status::CannotCreate, errno);
+    return std::nullopt;
+}
+
+// A new, empty, hidden file in `folder`, created exclusively under a name of bounded length
+// that says which program left it, should a kill leave it behind.
+struct Temporary
+{
+    FileDescriptor file;
+    std::string path;
+    int error = 0; // why it could not be created
+};
+
+void createTemporary(const std::string &folder, Temporary &temporary)
+{
+    temporary.path = folder + "/.kelvane-XXXXXX";
+    temporary.file.fd = ::mkostemp(temporary.path.data(), O_CLOEXEC);
+    temporary.error = temporary.file.fd < 0 ? errno : 0;
+}
+
+// Writes `bytes` to `file`, and puts them on the disk.
+bool writeAndFlush(FileDescriptor &file, std::string_view bytes)
+{
+    return writeAll(file.fd, bytes) && ::fsync(file.fd) == 0 && file.close();
+}
+
+// A rename reaches the disk with its folder. Should that fail, the new file is in place
+// already, and a failure now would tell the user otherwise.
+void flushFolder(const std::string &folder)
+{
+    FileDescriptor directory{ ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    if (directory.fd >= 0)
+        ::fsync(directory.fd);
+}
+
+// ---- What a file carries besides its bytes ----
+
+// A file's extended attributes by name. On Linux its ACL is one of them
+// (system.posix_acl_access), so copying them all copies the ACL too, without libacl.
+using Attributes = std::map<std::string, std::string>;
+
+#ifdef __linux__
+// The attributes of the file at `path` (getter `get` and lister `list` on a path or a
+// descriptor); nothing when they cannot all be read.
+template<typename List, typename Get>
+std::optional<Attributes> attributesOf(List list, Get get)
+{
+    std::string names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional<Attributes>(Attributes()) : std::nullopt;
+        names.resize(std::size_t(size));
+        const ssize_t got = list(names.data(), names.size());
+        if (got >= 0) {
+            names.resize(std::size_t(got));
+            break;
+        }
+        if (errno != ERANGE || attempt == 3)
+            return std::nullopt;
+    }
+    Attributes attributes;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        if (name.empty())
+            continue;
+        const ssize_t size = get(name.c_str(), nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::string value(std::size_t(size), '\0');
+        const ssize_t got = get(name.c_str(), value.data(), value.size());
+        if (got < 0)
+            return std::nullopt;
+        value.resize(std::size_t(got));
+        attributes.emplace(name, std::move(value));
+    }
+    return attributes;
+}
+
+std::optional<Attributes> attributesOfPath(const std::string &path)
+{
+    return attributesOf(
+            [&](char *list, std::size_t size) { return ::listxattr(path.c_str(), list, size); },
+            [&](const char *name, void *value, std::size_t size) {
+                return ::getxattr(path.c_str(), name, value, size);
+            });
+}
+
+std::optional<Attributes> attributesOfFile(int fd)
+{
+    return attributesOf([&](char *list, std::size_t size) { return ::flistxattr(fd, list, size); },
+                        [&](const char *name, void *value, std::size_t size) {
+                            return ::fgetxattr(fd, name, value, size);
+                        });
+}
+
+// Gives the file `fd` exactly the attributes `wanted`: those it lacks or holds otherwise are
+// set, those it has beyond them (an ACL inherited from the folder) removed.
+void setAttributes(int fd, const Attributes &wanted)
+{
+    const std::optional<Attributes> present = attributesOfFile(fd);
+    if (!present)
+        return; // the check afterwards finds that the copy did not take
+    for (const auto &[name, value] : *present) {
+        if (!wanted.contains(name))
+            ::fremovexattr(fd, name.c_str());
+    }
+    for (const auto &[name, value] : wanted) {
+        const auto found = present->find(name);
+        if (found == present->end() || found->second != value)
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+    }
+}
+#else
+// Elsewhere the attributes are not read, so no file is replaced that might lose them.
+std::optional<Attributes> attributesOfPath(const std::string &)
+{
+    return std::nullopt;
+}
+std::optional<Attributes> attributesOfFile(int)
+{
+    return std::nullopt;
+}
+void setAttributes(int, const Attributes &) { }
+#endif
+
+// Whether a new file could stand in for `existing` at all: one name only (a replacement would
+// part it from its other names), and the user's own (a new file would be the user's).
+bool mayBeReplaced(const struct stat &existing)
+{
+    return existing.st_nlink == 1 && (::geteuid() == 0 || existing.st_uid == ::geteuid());
+}
+
+// Gives the new file `fd` the owner, group, mode and attributes of the old file at `target`,
+// and says whether all of it took.
+bool carryOver(int fd, const std::string &target, const struct stat &existing)
+{
+    const std::optional<Attributes> attributes = attributesOfPath(target);
+    if (!attributes)
+        return false;
+    struct stat fresh;
+    if (::fstat(fd, &fresh) != 0)
+        return false;
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+    if ((fresh.st_uid != existing.st_uid || fresh.st_gid != existing.st_gid)
+        && ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        return false;
+    setAttributes(fd, *attributes);
+    // The check: what the new file now carries, read back.
+    if (::fstat(fd, &fresh) != 0)
+        return false;
+    return fresh.st_uid == existing.st_uid && fresh.st_gid == existing.st_gid
+            && (fresh.st_mode & 07777) == (existing.st_mode & 07777)
+            && attributesOfFile(fd) == attributes;
+}
+
+// Replaces the existing file `target` by a temporary sibling holding `bytes` and all the old
+// file carries; nothing, with nothing changed, where the new file could not carry it all
+// or the folder takes no new file.
+std::optional<WriteResult> replaceAtomically(const std::string &target, const struct stat &existing,
+                                             std::string_view bytes)
+{
+    if (!mayBeReplaced(existing))
+        return std::nullopt;
+    const std::string folder = folderOf(target);
+    Temporary temporary;
+    createTemporary(folder, temporary);
+    if (temporary.file.fd < 0)
+        return std::nullopt;
+    if (!carryOver(temporary.file.fd, target, existing)) {
+        ::unlink(temporary.path.c_str());
+        return std::nullopt;
+    }
+    if (!writeAndFlush(temporary.file, bytes)) {
+        const WriteResult result = failed(WriteResult::Status::WriteFailed, errno);
+        ::unlink(temporary.path.c_str());
+        return result;
+    }
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.path.c_str());
+        // A file bind-mounted on its own cannot be replaced, only written.
+        if (code == EBUSY || code == EXDEV)
+            return std::nullopt;
+        return failed(WriteResult::Status::WriteFailed, code);
+    }
+    flushFolder(folder);
+    return WriteResult{};
+}
+
+// Writes `bytes` over the existing file `target`: everything it carries stays, and so do its
+// other names. Its new length is reserved first, so that a full disk leaves the old file
+// whole; success only once the bytes are on the disk.
 WriteResult writeInPlace(const std::string &target, std::string_view bytes)
 {
-    FileDescriptor file{ ::open(target.c_str(), O_WRONLY | O_CLOEXEC) };
+    FileDescriptor file{ ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) };
     if (file.fd < 0)
         return failed(WriteResult::Status::CannotCreate, errno);
+    struct stat existing;
+    if (::fstat(file.fd, &existing) != 0)
+        return failed(WriteResult::Status::CannotCreate, errno);
+    if (!S_ISREG(existing.st_mode))
+        return notRegular();
+    if (off_t(bytes.size()) > existing.st_size) {
+        if (const int code = ::posix_fallocate(file.fd, 0, off_t(bytes.size())); code != 0) {
+            // Whatever was allocated before the failure goes again: the old length is kept.
+            static_cast<void>(::ftruncate(file.fd, existing.st_size));
+            return failed(WriteResult::Status::WriteFailed, code);
+        }
+    }
     if (!writeAll(file.fd, bytes) || ::ftruncate(file.fd, off_t(bytes.size())) != 0
         || ::fsync(file.fd) != 0 || !file.close())
         return failed(WriteResult::Status::WriteFailed, errno);
+    return {};
+}
+
+// Writes `bytes` as the new file `target`, through a temporary sibling renamed to its name.
+WriteResult writeNewFile(const std::string &target, std::string_view bytes)
+{
+    const std::string folder = folderOf(target);
+    Temporary temporary;
+    createTemporary(folder, temporary);
+    if (temporary.file.fd < 0)
+        return failed(WriteResult::Status::CannotCreate, temporary.error);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // What a plain new file would get.
+    if (::fchmod(temporary.file.fd, 0666 & ~mask) != 0 || !writeAndFlush(temporary.file, bytes)
+        || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.path.c_str());
+        return failed(WriteResult::Status::WriteFailed, code);
+    }
+    flushFolder(folder);
     return {};
 }
 
@@ -186,9 +431,12 @@ std::string fullPath(const std::string &name)
 }
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason)
+                                    std::string &reason, FileKind kinds)
 {
-    FileDescriptor file{ ::open(name.c_str(), O_RDONLY | O_CLOEXEC) };
+    // Only a regular file: opened without waiting, as a FIFO without a writer would make open()
+    // wait for one, and refused below by its type. Anything: opened as cat opens it.
+    const int wait = kinds == FileKind::Regular ? O_NONBLOCK : 0;
+    FileDescriptor file{ ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait) };
     if (file.fd < 0) {
         reason = reasonText(errno);
         return std::nullopt;
@@ -200,6 +448,10 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
     }
     if (S_ISDIR(info.st_mode)) {
         reason = reasonText(EISDIR);
+        return std::nullopt;
+    }
+    if (kinds == FileKind::Regular && !S_ISREG(info.st_mode)) {
+        reason = notARegularFile;
         return std::nullopt;
     }
     // The size is a hint only: devices and pipes report 0, and a file may grow while we read.
@@ -239,52 +491,16 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
         return failed(WriteResult::Status::CannotCreate, ENOENT);
     const std::string target = resolvedTarget(name);
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        return failed(WriteResult::Status::CannotCreate, EISDIR);
-    // A read-only file stays read-only, although its folder would let a new one replace it.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return failed(WriteResult::Status::CannotCreate, errno);
-
-    const std::string folder = folderOf(target);
-    std::string temporary = target + ".XXXXXX";
-    FileDescriptor file{ ::mkostemp(temporary.data(), O_CLOEXEC) };
-    if (file.fd < 0) {
-        const int code = errno;
-        if (exists && (code == EACCES || code == EPERM))
-            return writeInPlace(target, bytes);
-        return failed(WriteResult::Status::CannotCreate, code);
+    if (::stat(target.c_str(), &existing) != 0) {
+        if (errno != ENOENT)
+            return failed(WriteResult::Status::CannotCreate, errno);
+        return writeNewFile(target, bytes);
     }
-    // From here on, every failure removes the temporary file again.
-    const auto fail = [&](int code) {
-        ::unlink(temporary.c_str());
-        return failed(WriteResult::Status::WriteFailed, code);
-    };
-    mode_t mode;
-    if (exists) {
-        mode = existing.st_mode & 07777;
-        // Root saving a user's file leaves it that user's; others cannot give files away.
-        if (::geteuid() == 0 && ::fchown(file.fd, existing.st_uid, existing.st_gid) != 0)
-            return fail(errno);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask; // what a plain new file would get
-    }
-    if (::fchmod(file.fd, mode) != 0)
-        return fail(errno);
-    if (!writeAll(file.fd, bytes) || ::fsync(file.fd) != 0)
-        return fail(errno);
-    if (!file.close())
-        return fail(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return fail(errno);
-    // The rename itself reaches the disk with the folder. Should that fail, the new file is in
-    // place already, and a failure now would tell the user otherwise.
-    FileDescriptor directory{ ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
-    if (directory.fd >= 0)
-        ::fsync(directory.fd);
-    return {};
+    if (std::optional<WriteResult> refused = refusal(target, existing))
+        return std::move(*refused);
+    if (std::optional<WriteResult> replaced = replaceAtomically(target, existing, bytes))
+        return std::move(*replaced);
+    return writeInPlace(target, bytes);
 }
 
 std::vector<std::string> commandLine(int argc, char *argv[])
@@ -292,7 +508,20 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void makeStandardStreamsBinary() { }
+void prepareStandardStreams()
+{
+    for (const int stream : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO }) {
+        if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The null device opened the wrong way round: the number is taken, and reading
+        // standard input or writing the others fails as it did while it was closed.
+        const int held = ::open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != stream) {
+            ::dup2(held, stream);
+            ::close(held);
+        }
+    }
+}
 
 void prepareMemory(std::size_t bytes)
 {

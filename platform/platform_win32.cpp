@@ -5,6 +5,8 @@
 #include "platform_win32.h"
 #include "platform.h"
 
+#include "codepages.h"
+
 #include "utf.h"
 
 #ifndef NOMINMAX
@@ -43,33 +45,7 @@ std::string narrow(std::wstring_view text)
     return utf::toUtf8(std::u16string(text.begin(), text.end()));
 }
 
-// The system's text for the error `code`, without the final period and line break, so that it
-// can end a sentence of ours.
-std::string errorText(DWORD code)
-{
-    wchar_t *buffer = nullptr;
-    const DWORD length =
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                   | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length)
-                                                        : L"System error " + std::to_wstring(code);
-    if (buffer != nullptr)
-        LocalFree(buffer);
-    while (!text.empty()
-           && (text.back() == L'.' || text.back() == L' ' || text.back() == L'\r'
-               || text.back() == L'\n' || text.back() == L'\t'))
-        text.pop_back();
-    return narrow(text);
-}
-
 constexpr unsigned utf8Page = CP_UTF8;
-
-bool isAnsiPage(unsigned page)
-{
-    return page == 874 || page == 932 || page == 936 || page == 949 || page == 950
-            || (page >= 1250 && page <= 1258) || page == utf8Page;
-}
 
 // WideCharToMultiByte that fails instead of substituting. Returns the byte count written to
 // (or, with a null `out`, needed for) `text`; 0 when a character does not fit.
@@ -114,7 +90,12 @@ bool writeAll(HANDLE file, std::string_view bytes)
 
 WriteResult failed(WriteResult::Status status, DWORD code)
 {
-    return { status, errorText(code) };
+    return { status, win32::errorText(code) };
+}
+
+WriteResult notRegular()
+{
+    return { WriteResult::Status::CannotCreate, std::string(notARegularFile) };
 }
 
 // The file a name stands for: the target of a symbolic link (the link itself stays), else the
@@ -144,17 +125,165 @@ std::wstring resolvedTarget(const std::wstring &name)
     return full;
 }
 
-// Where the folder takes no new file, a file the user may write is written over in place:
-// not atomic, but what the user asked for, and success only once the bytes are on the disk.
+std::wstring folderOf(const std::wstring &path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+// What an existing file is, as far as writing it goes.
+struct Existing
+{
+    DWORD attributes = 0;
+    DWORD links = 1;
+    bool disk = true; // a file on a disk, not a device or a pipe
+};
+
+std::optional<Existing> inspect(const std::wstring &target)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    Existing existing{ attributes };
+    Handle file{ CreateFileW(target.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file.valid()) {
+        existing.disk = GetFileType(file.handle) == FILE_TYPE_DISK;
+        if (GetFileInformationByHandle(file.handle, &information))
+            existing.links = information.nNumberOfLinks;
+    }
+    return existing;
+}
+
+// The reason why the existing file may not be written at all; nothing when it may. The
+// read-only attribute binds everyone, although the folder would let a new file replace it.
+std::optional<WriteResult> refusal(const Existing &existing)
+{
+    if ((existing.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return failed(WriteResult::Status::CannotCreate, ERROR_ACCESS_DENIED);
+    if (!existing.disk)
+        return notRegular();
+    return std::nullopt;
+}
+
+// A new, empty, hidden file in `folder`, under a random name of bounded length that says which
+// program left it, should a kill leave it behind; created only if it is new, so that nobody
+// can have planted it.
+struct Temporary
+{
+    Handle file;
+    std::wstring path;
+    DWORD error = ERROR_SUCCESS; // why it could not be created
+};
+
+void createTemporary(const std::wstring &folder, Temporary &temporary)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !temporary.file.valid(); ++attempt) {
+        wchar_t name[24];
+        std::swprintf(name, 24, L"\\.kelvane-%08x", unsigned(random()));
+        temporary.path = folder + name;
+        temporary.file.handle = CreateFileW(temporary.path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        temporary.error = temporary.file.valid() ? ERROR_SUCCESS : GetLastError();
+        if (temporary.error != ERROR_FILE_EXISTS && temporary.error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+}
+
+// Writes `bytes` to the temporary file, puts them on the disk and unhides the file, which is
+// about to take the real one's name.
+bool writeAndFlush(Temporary &temporary, std::string_view bytes)
+{
+    return writeAll(temporary.file.handle, bytes) && FlushFileBuffers(temporary.file.handle)
+            && temporary.file.close()
+            && SetFileAttributesW(temporary.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Replaces the existing file `target` by a temporary sibling holding `bytes`: ReplaceFileW
+// keeps the old file's attributes, security and streams. Nothing, with nothing changed,
+// where the file has other names or the folder takes no new file.
+std::optional<WriteResult> replaceAtomically(const std::wstring &target, const Existing &existing,
+                                             std::string_view bytes)
+{
+    if (existing.links != 1)
+        return std::nullopt;
+    Temporary temporary;
+    createTemporary(folderOf(target), temporary);
+    if (!temporary.file.valid())
+        return std::nullopt;
+    const auto fail = [&](DWORD code) {
+        temporary.file.close();
+        DeleteFileW(temporary.path.c_str());
+        return std::optional(failed(WriteResult::Status::WriteFailed, code));
+    };
+    if (!writeAndFlush(temporary, bytes))
+        return fail(GetLastError());
+    // A file another program holds without letting it be replaced fails the save before the
+    // system's replace is tried: that would leave a backup copy of its own behind on some
+    // systems.
+    Handle replaceable{ CreateFileW(target.c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
+    if (!replaceable.valid())
+        return fail(GetLastError());
+    replaceable.close();
+    // Where the file system cannot keep what ReplaceFileW keeps, the file is moved over it.
+    if (!ReplaceFileW(target.c_str(), temporary.path.c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+        && !MoveFileExW(temporary.path.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(GetLastError());
+    return WriteResult{};
+}
+
+// Sets the end of `file` at `length`; growing it reserves the room on the disk.
+bool setLength(HANDLE file, std::size_t length)
+{
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(length);
+    return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Writes `bytes` over the existing file `target`: everything it carries stays, and so do its
+// other names. Its new length is reserved first, so that a full disk leaves the old file
+// whole; success only once the bytes are on the disk.
 WriteResult writeInPlace(const std::wstring &target, std::string_view bytes)
 {
     Handle file{ CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr) };
     if (!file.valid())
         return failed(WriteResult::Status::CannotCreate, GetLastError());
-    if (!writeAll(file.handle, bytes) || !SetEndOfFile(file.handle)
-        || !FlushFileBuffers(file.handle) || !file.close())
+    LARGE_INTEGER old;
+    if (!GetFileSizeEx(file.handle, &old))
         return failed(WriteResult::Status::WriteFailed, GetLastError());
+    if (LONGLONG(bytes.size()) > old.QuadPart && !setLength(file.handle, bytes.size())) {
+        const DWORD code = GetLastError();
+        setLength(file.handle, std::size_t(old.QuadPart)); // the old length, should it have moved
+        return failed(WriteResult::Status::WriteFailed, code);
+    }
+    if (!SetFilePointerEx(file.handle, {}, nullptr, FILE_BEGIN) || !writeAll(file.handle, bytes)
+        || !setLength(file.handle, bytes.size()) || !FlushFileBuffers(file.handle) || !file.close())
+        return failed(WriteResult::Status::WriteFailed, GetLastError());
+    return {};
+}
+
+// Writes `bytes` as the new file `target`, through a temporary sibling moved to its name.
+WriteResult writeNewFile(const std::wstring &target, std::string_view bytes)
+{
+    Temporary temporary;
+    createTemporary(folderOf(target), temporary);
+    if (!temporary.file.valid())
+        return failed(WriteResult::Status::CannotCreate, temporary.error);
+    if (!writeAndFlush(temporary, bytes)
+        || !MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        temporary.file.close();
+        DeleteFileW(temporary.path.c_str());
+        return failed(WriteResult::Status::WriteFailed, code);
+    }
     return {};
 }
 
@@ -174,7 +303,7 @@ std::string localeName()
 
 bool hasCodePage(unsigned page)
 {
-    return isAnsiPage(page) && IsValidCodePage(page);
+    return findCodePage(page) != nullptr && IsValidCodePage(page);
 }
 
 std::optional<std::u16string> decodeCodePage(unsigned page, std::string_view bytes)
@@ -255,33 +384,48 @@ std::string fullPath(const std::string &name)
 }
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason)
+                                    std::string &reason, FileKind kinds)
 {
     Handle file{ CreateFileW(wideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
                              nullptr) };
     if (!file.valid()) {
-        reason = errorText(GetLastError());
+        reason = win32::errorText(GetLastError());
         return std::nullopt;
     }
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.handle, &size)) {
-        reason = errorText(GetLastError());
+    const bool disk = GetFileType(file.handle) == FILE_TYPE_DISK;
+    if (kinds == FileKind::Regular && !disk) {
+        reason = notARegularFile;
         return std::nullopt;
     }
-    const auto wanted = static_cast<unsigned long long>(size.QuadPart);
-    std::string data(std::size_t(std::min<unsigned long long>(wanted, maxBytes)), '\0');
+    // The size is a hint only: devices and pipes have none, and a file may grow while we read.
+    LARGE_INTEGER size{};
+    if (disk && !GetFileSizeEx(file.handle, &size)) {
+        reason = win32::errorText(GetLastError());
+        return std::nullopt;
+    }
+    std::string data(std::size_t(std::min<unsigned long long>(size.QuadPart, maxBytes)), '\0');
     std::size_t done = 0;
-    while (done < data.size()) {
-        // ReadFile takes a DWORD count; read big files in pieces well below its limit.
-        const DWORD want = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));
+    while (done < maxBytes) {
+        // ReadFile takes a DWORD count; read big files in pieces well below its limit. Beyond
+        // the expected end, look for more without growing the buffer in advance.
+        char more[16 * 1024];
+        const bool expected = done < data.size();
+        char *const into = expected ? data.data() + done : more;
+        const std::size_t room =
+                expected ? data.size() - done : std::min(sizeof more, maxBytes - done);
         DWORD got = 0;
-        if (!ReadFile(file.handle, data.data() + done, want, &got, nullptr)) {
-            reason = errorText(GetLastError());
+        if (!ReadFile(file.handle, into, DWORD(std::min<std::size_t>(room, 1u << 30)), &got,
+                      nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break; // the writer is done
+            reason = win32::errorText(GetLastError());
             return std::nullopt;
         }
         if (got == 0)
-            break; // the file shrank while we read it: keep what is there
+            break; // the end, or the file shrank while we read it: keep what is there
+        if (!expected)
+            data.append(more, got);
         done += got;
     }
     data.resize(done);
@@ -293,62 +437,14 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
     if (name.empty())
         return failed(WriteResult::Status::CannotCreate, ERROR_PATH_NOT_FOUND);
     const std::wstring target = resolvedTarget(wideName(name));
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    // A read-only file stays read-only, although its folder would let a new one replace it.
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-        return failed(WriteResult::Status::CannotCreate, ERROR_ACCESS_DENIED);
-
-    // A random name, created only if it is new, so that nobody can have planted it.
-    std::random_device random;
-    std::wstring temporary;
-    Handle file;
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
-        wchar_t suffix[16];
-        std::swprintf(suffix, 16, L".%08x", unsigned(random()));
-        temporary = target + suffix;
-        file.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        error = file.valid() ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (!file.valid()) {
-        if (exists && error == ERROR_ACCESS_DENIED)
-            return writeInPlace(target, bytes);
-        return failed(WriteResult::Status::CannotCreate, error);
-    }
-    // From here on, every failure removes the temporary file again.
-    const auto fail = [&](DWORD code) {
-        file.close();
-        DeleteFileW(temporary.c_str());
-        return failed(WriteResult::Status::WriteFailed, code);
-    };
-    if (!writeAll(file.handle, bytes) || !FlushFileBuffers(file.handle))
-        return fail(GetLastError());
-    if (!file.close())
-        return fail(GetLastError());
-    // A file another program holds without letting it be replaced fails the save before the
-    // system's replace is tried: that would leave a backup copy of its own behind on some
-    // systems.
-    if (exists) {
-        Handle replaceable{ CreateFileW(
-                target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
-        if (!replaceable.valid())
-            return fail(GetLastError());
-    }
-    // ReplaceFileW keeps the old file's attributes, security and streams; where the file
-    // system cannot do that, or the file is new, the temporary file is moved over it.
-    const bool replaced = exists
-            && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced
-        && !MoveFileExW(temporary.c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(GetLastError());
-    return {};
+    const std::optional<Existing> existing = inspect(target);
+    if (!existing)
+        return writeNewFile(target, bytes);
+    if (std::optional<WriteResult> refused = refusal(*existing))
+        return std::move(*refused);
+    if (std::optional<WriteResult> replaced = replaceAtomically(target, *existing, bytes))
+        return std::move(*replaced);
+    return writeInPlace(target, bytes);
 }
 
 std::vector<std::string> commandLine(int argc, char *argv[])
@@ -370,7 +466,7 @@ void prepareMemory(std::size_t)
     // Windows grants large pages only to accounts with a privilege users seldom have.
 }
 
-void makeStandardStreamsBinary()
+void prepareStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -390,6 +486,26 @@ std::optional<std::u16string> executableVersion()
 }
 
 namespace win32 {
+
+// The system's text for the error `code`, without the final period and line break, so that it
+// can end a sentence of ours.
+std::string errorText(unsigned long code)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                   | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::wstring text = length > 0 && buffer != nullptr ? std::wstring(buffer, length)
+                                                        : L"System error " + std::to_wstring(code);
+    if (buffer != nullptr)
+        LocalFree(buffer);
+    while (!text.empty()
+           && (text.back() == L'.' || text.back() == L' ' || text.back() == L'\r'
+               || text.back() == L'\n' || text.back() == L'\t'))
+        text.pop_back();
+    return narrow(text);
+}
 
 std::u16string fileVersionText(const std::wstring &modulePath)
 {

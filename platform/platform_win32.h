@@ -7,6 +7,10 @@
 
 namespace platform::win32 {
 
+// The system's text for the error `code`, without the final period and line break, so that it
+// can end a sentence of ours. Every reason the seam gives on Windows is worded here.
+std::string errorText(unsigned long code);
+
 // The "FileVersion" value of the US-English, code page 1252 string table in the version
 // resource of the module at `modulePath`; "0.0.0.0" when it has no such resource or value.
 // executableVersion() is this for the running program.

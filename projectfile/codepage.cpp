@@ -1,5 +1,6 @@
 #include "codepage.h"
 
+#include "codepages.h"
 #include "platform.h"
 #include "projectfile.h"
 
@@ -8,23 +9,6 @@
 #include <charconv>
 
 namespace {
-
-struct NamedPage
-{
-    std::string_view name;
-    unsigned page;
-};
-
-// The names the codecs of other programs give the double-byte pages, which users pass on.
-constexpr std::array namedPages{
-    NamedPage{ "Shift_JIS", 932 },
-    NamedPage{ "GBK", 936 },
-    NamedPage{ "Big5", 950 },
-    NamedPage{ "UTF-8", 65001 },
-};
-
-constexpr std::array ansiPages{ 874u,  932u,  936u,  949u,  950u,  1250u, 1251u, 1252u,
-                                1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 65001u };
 
 char lower(char c)
 {
@@ -91,9 +75,9 @@ bool isOneOf(const std::string &language, std::initializer_list<std::string_view
 
 unsigned codePageNumber(std::string_view name)
 {
-    for (const NamedPage &named : namedPages) {
-        if (equalNoCase(name, named.name))
-            return named.page;
+    for (const platform::CodePage &page : platform::codePages) {
+        if (!page.name.empty() && equalNoCase(name, page.name))
+            return page.number;
     }
     for (const std::string_view prefix : { "windows-", "cp" }) {
         if (startsWithNoCase(name, prefix)) {
@@ -101,21 +85,56 @@ unsigned codePageNumber(std::string_view name)
             break;
         }
     }
-    unsigned page = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), page);
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
     if (error != std::errc() || end != name.data() + name.size()
-        || std::find(ansiPages.begin(), ansiPages.end(), page) == ansiPages.end())
+        || platform::findCodePage(number) == nullptr)
         return 0;
-    return page;
+    return number;
 }
 
 std::string codePageName(unsigned page)
 {
-    for (const NamedPage &named : namedPages) {
-        if (named.page == page)
-            return std::string(named.name);
-    }
+    const platform::CodePage *found = platform::findCodePage(page);
+    if (found != nullptr && !found->name.empty())
+        return std::string(found->name);
     return "windows-" + std::to_string(page);
+}
+
+std::string acceptedCodePages()
+{
+    // The numbers, runs of three or more as one range, then the names.
+    std::string numbers, names;
+    const auto &pages = platform::codePages;
+    for (std::size_t i = 0; i < pages.size();) {
+        if (pages[i].kind == platform::PageKind::Utf8) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < pages.size() && pages[last + 1].number == pages[last].number + 1
+               && pages[last + 1].kind != platform::PageKind::Utf8)
+            ++last;
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(pages[i].number);
+        if (last >= i + 2) {
+            numbers += " to " + std::to_string(pages[last].number);
+            i = last + 1;
+        } else {
+            ++i;
+        }
+    }
+    std::size_t named = 0;
+    for (const platform::CodePage &page : pages)
+        named += page.name.empty() ? 0 : 1;
+    std::size_t said = 0;
+    for (const platform::CodePage &page : pages) {
+        if (page.name.empty())
+            continue;
+        ++said;
+        names += (said == 1 ? "" : said == named ? " or " : ", ") + std::string(page.name);
+    }
+    return "a Windows ANSI code page as 1251, cp1251 or windows-1251 (" + numbers + "), or " + names
+            + ", in any letter case";
 }
 
 std::string ansiCodePageForLocale(std::string_view locale)

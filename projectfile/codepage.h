@@ -13,3 +13,7 @@ unsigned codePageNumber(std::string_view name);
 // The name the program gives code page `page`: "windows-1251", "Shift_JIS", "GBK", "Big5",
 // "UTF-8".
 std::string codePageName(unsigned page);
+
+// The code pages the program takes, for messages: "a Windows ANSI code page as 1251, cp1251 or
+// windows-1251 (874, 932, ...), or Shift_JIS, GBK, Big5 or UTF-8, in any letter case".
+std::string acceptedCodePages();

@@ -1,19 +1,17 @@
 #include "projectfile.h"
 
 #include "codepage.h"
+#include "codepages.h"
 #include "error.h"
-#include "linebreaks.h"
-#include "platform.h"
 #include "utf.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <istream>
+#include <optional>
+#include <vector>
 
 namespace {
-
-const char noMappingMessage[] =
-        "No mapping for the Unicode character exists in the target multi-byte code page";
-const char beyondCapacityMessage[] = "Text exceeds memo capacity";
 
 std::string codePageOrSystem(const std::string &codePage)
 {
@@ -27,7 +25,7 @@ unsigned ansiPage(const std::string &codePage)
     const std::string name = codePageOrSystem(codePage);
     const unsigned page = codePageNumber(name);
     if (page == 0 || !platform::hasCodePage(page))
-        throw Error("Unknown code page \"" + name + "\"");
+        throw Error(ErrorKind::UnknownCodePage, "Unknown code page \"" + name + "\"");
     return page;
 }
 
@@ -63,60 +61,155 @@ Error unencodableAt(std::u16string_view text, std::size_t index, TextEncoding en
                     const std::string &codePage)
 {
     if (index >= text.size())
-        return Error("The text cannot be written in " + encodingName(encoding, codePage));
+        return Error(ErrorKind::Unencodable,
+                     "The text cannot be written in " + encodingName(encoding, codePage));
     char codePoint[16];
     std::snprintf(codePoint, sizeof codePoint, "%04X", unsigned(utf::codePointAt(text, index)));
-    return Error("The character U+" + std::string(codePoint) + " on line "
-                 + std::to_string(linebreaks::lineOf(text, index)) + " cannot be written in "
-                 + encodingName(encoding, codePage));
+    const std::ptrdiff_t line = linebreaks::lineOf(text, index);
+    return Error(ErrorKind::Unencodable,
+                 "The character U+" + std::string(codePoint) + " on line " + std::to_string(line)
+                         + " cannot be written in " + encodingName(encoding, codePage),
+                 line);
 }
 
-std::u16string decodeUtf16(std::string_view body, bool bigEndian)
+// The byte order of a UTF-16 encoding, decided here alone: where in each pair of bytes the
+// high byte stands.
+std::size_t highByteOf(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16BE ? 0 : 1;
+}
+
+std::u16string decodeUtf16(std::string_view body, TextEncoding encoding)
 {
     std::u16string text(body.size() / 2, u'\0');
-    const int high = bigEndian ? 0 : 1;
+    const std::size_t high = highByteOf(encoding);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto hi = static_cast<unsigned char>(body[2 * i + std::size_t(high)]);
-        const auto lo = static_cast<unsigned char>(body[2 * i + std::size_t(1 - high)]);
+        const auto hi = static_cast<unsigned char>(body[2 * i + high]);
+        const auto lo = static_cast<unsigned char>(body[2 * i + (1 - high)]);
         text[i] = char16_t(hi << 8 | lo);
     }
     return text;
 }
 
-void appendUtf16(std::string &out, std::u16string_view text, bool bigEndian)
+void appendUtf16(std::string &out, std::u16string_view text, TextEncoding encoding)
 {
     const std::size_t at = out.size();
+    const std::size_t high = highByteOf(encoding);
     out.resize(at + 2 * text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char hi = char(text[i] >> 8);
-        const char lo = char(text[i] & 0xFF);
-        out[at + 2 * i] = bigEndian ? hi : lo;
-        out[at + 2 * i + 1] = bigEndian ? lo : hi;
+        out[at + 2 * i + high] = char(text[i] >> 8);
+        out[at + 2 * i + (1 - high)] = char(text[i] & 0xFF);
     }
 }
 
-// `body`, without its mark, decoded; strictly where a byte the encoding leaves undefined would
+// `body`, without its mark, decoded as it stands (its breaks as they are); nothing where the
+// encoding does not define its bytes. Strict where a byte the encoding leaves undefined would
 // not survive the next save.
-std::u16string decodeBody(std::string_view body, TextEncoding encoding, const std::string &codePage)
+std::optional<std::u16string> decodeBody(std::string_view body, TextEncoding encoding,
+                                         const std::string &codePage)
 {
-    std::optional<std::u16string> text;
     switch (encoding) {
     case TextEncoding::Utf8:
-        text = utf::decodeUtf8(body);
-        break;
+        return utf::decodeUtf8(body);
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:
-        return decodeUtf16(body, encoding == TextEncoding::Utf16BE);
+        if (body.size() % 2 != 0)
+            return std::nullopt; // a last half character would be dropped silently
+        return decodeUtf16(body, encoding);
     case TextEncoding::Ansi:
-        const unsigned page = ansiPage(codePage);
-        // Every page holds ASCII as itself, and most project files hold nothing else.
-        text = isAscii(body) ? std::u16string(body.begin(), body.end())
-                             : platform::decodeCodePage(page, body);
         break;
     }
-    if (!text)
-        throw Error(noMappingMessage);
-    return std::move(*text);
+    const unsigned page = ansiPage(codePage);
+    // Every page holds ASCII as itself, and most project files hold nothing else.
+    if (isAscii(body))
+        return std::u16string(body.begin(), body.end());
+    return platform::decodeCodePage(page, body);
+}
+
+// The fewest code units, breaks counted as CR LF, that `body` can decode to, whatever is wrong
+// with its bytes.
+std::size_t leastLength(std::string_view body, TextEncoding encoding, const std::string &codePage)
+{
+    if (isUtf16(encoding))
+        return body.size() / 2;
+    const bool doubleByte = encoding == TextEncoding::Ansi
+            && platform::isCodePageOfKind(ansiPage(codePage), platform::PageKind::DoubleByte);
+    std::size_t units = 0;
+    std::size_t halves = 0; // bytes of a double-byte page that may be half a character
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(body[i]);
+        if (byte == '\n')
+            units += i > 0 && body[i - 1] == '\r' ? 0 : 2; // a lone LF becomes CR LF
+        else if (byte == '\r')
+            units += i + 1 < body.size() && body[i + 1] == '\n' ? 1 : 2;
+        else if (byte >= 0x80 && doubleByte)
+            ++halves;
+        else if (byte >= 0x80 && encoding == TextEncoding::Utf8)
+            units += byte >= 0xF0 ? 2 : (byte & 0xC0) != 0x80 ? 1 : 0; // by lead bytes
+        else
+            ++units; // ASCII, or a character of a single-byte page
+    }
+    return units + halves / 2;
+}
+
+// Refuses a text whose bytes cannot decode to anything that fits: the size is judged before
+// what is wrong with the bytes.
+void checkSize(std::string_view body, TextEncoding encoding, const std::string &codePage)
+{
+    if (leastLength(body, encoding, codePage) > std::size_t(MemoCapacity))
+        throw Error::tooLarge();
+}
+
+// The 1-based line of the first bytes of `body` that `encoding` cannot decode, found by
+// decoding ever longer parts of it: where every code unit is a byte, a part that ends just
+// after a CR or LF byte splits no character, so once such a part fails to decode every longer
+// one does, and a binary search over the breaks finds the line. 0 for UTF-16, whose only
+// failure is an odd byte at the end.
+std::ptrdiff_t undecodableLine(std::string_view body, TextEncoding encoding,
+                               const std::string &codePage)
+{
+    if (isUtf16(encoding))
+        return 0;
+    std::vector<std::size_t> ends{ 0 }; // ends of parts, after each break byte
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' || body[i] == '\n')
+            ends.push_back(i + 1);
+    }
+    const auto decodes = [&](std::size_t end) {
+        return decodeBody(body.substr(0, end), encoding, codePage).has_value();
+    };
+    // The longest part that decodes; the bytes after it, up to the next break, do not.
+    const auto firstFailing = std::partition_point(ends.begin() + 1, ends.end(), decodes);
+    const std::optional<std::u16string> good =
+            decodeBody(body.substr(0, *(firstFailing - 1)), encoding, codePage);
+    return good ? linebreaks::lineOf(*good, std::u16string::npos) : 0;
+}
+
+std::string_view withoutMark(std::string_view bytes, TextEncoding encoding)
+{
+    const std::string_view mark = byteOrderMark(encoding);
+    if (!mark.empty() && bytes.starts_with(mark))
+        bytes.remove_prefix(mark.size());
+    return bytes;
+}
+
+// The text of `body` with its breaks made CR LF, and the breaks it held.
+LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std::string &codePage)
+{
+    // No encoding gives less than one code unit for three bytes: a body this large is refused
+    // before it is decoded into memory.
+    if (body.size() / 3 > std::size_t(MemoCapacity))
+        throw Error::tooLarge();
+    std::optional<std::u16string> text = decodeBody(body, encoding, codePage);
+    if (!text) {
+        checkSize(body, encoding, codePage);
+        throw Error::noMapping(undecodableLine(body, encoding, codePage));
+    }
+    LoadedText loaded{ encoding, linebreaks::styleOf(*text), {} };
+    loaded.text = linebreaks::withCrLf(std::move(*text));
+    if (std::ptrdiff_t(loaded.text.size()) > MemoCapacity)
+        throw Error::tooLarge();
+    return loaded;
 }
 
 std::string fullPath(const std::string &fileName)
@@ -124,15 +217,10 @@ std::string fullPath(const std::string &fileName)
     return platform::fullPath(fileName);
 }
 
-Error cannotCreate(const std::string &fileName, std::string reason)
-{
-    // The reason ends the sentence without a period of its own, whichever layer worded it.
-    while (!reason.empty()
-           && (reason.back() == ' ' || reason.back() == '.' || reason.back() == '\n'
-               || reason.back() == '\r'))
-        reason.pop_back();
-    return Error("Cannot create file \"" + fullPath(fileName) + "\". " + reason);
-}
+// A file holding this many bytes is refused for its size however long it is (decodeChecked), so
+// reading stops here, and a huge file or an endless device costs bounded memory instead of all
+// there is.
+constexpr std::size_t refusedLength = 3 * MemoCapacity + 6;
 
 } // namespace
 
@@ -161,24 +249,16 @@ std::string_view byteOrderMark(TextEncoding encoding)
     return {};
 }
 
+LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage)
+{
+    const TextEncoding encoding = detectEncoding(bytes);
+    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage);
+}
+
 std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
                                  const std::string &ansiCodePage)
 {
-    const std::string_view mark = byteOrderMark(encoding);
-    std::string_view body = bytes;
-    if (!mark.empty() && body.starts_with(mark))
-        body.remove_prefix(mark.size());
-    // No encoding gives more than one character for three bytes, so a body this large is
-    // refused before it is decoded into memory.
-    if (std::ptrdiff_t(body.size() / 3) > MemoCapacity)
-        throw Error(beyondCapacityMessage);
-    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-    if (utf16 && body.size() % 2 != 0)
-        throw Error(noMappingMessage); // a last half character would be dropped silently
-    std::u16string text = linebreaks::withCrLf(decodeBody(body, encoding, ansiCodePage));
-    if (std::ptrdiff_t(text.size()) > MemoCapacity)
-        throw Error(beyondCapacityMessage);
-    return text;
+    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage).text;
 }
 
 std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
@@ -195,7 +275,7 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:
         // UTF-16 holds every code unit, a lone surrogate read from such a file included.
-        appendUtf16(result, text, encoding == TextEncoding::Utf16BE);
+        appendUtf16(result, text, encoding);
         return result;
     case TextEncoding::Ansi:
         const unsigned page = ansiPage(ansiCodePage);
@@ -208,57 +288,30 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
     throw unencodableAt(text, unencodable, encoding, ansiCodePage);
 }
 
-std::string encodeProjectText(const ProjectText &text, TextEncoding encoding,
-                              const std::string &ansiCodePage)
+std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
 {
-    std::size_t size = 0;
-    bool ascii = true;
-    text.forEachPiece([&](std::u16string_view piece) {
-        size += piece.size();
-        ascii = ascii && isAscii(piece);
-    });
-    // A code page converts the text as a whole, and every failure is reported on the text as a
-    // whole: both take the joined text.
-    if (encoding == TextEncoding::Ansi && !ascii)
-        return encodeProjectText(text.text(), encoding, ansiCodePage);
-    if (encoding == TextEncoding::Ansi)
-        ansiPage(ansiCodePage); // an unknown page fails as it does for any text
-    std::string result(byteOrderMark(encoding));
-    result.reserve(result.size()
-                   + (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE
-                              ? 2 * size
-                              : size));
-    bool encodable = true;
-    text.forEachPiece([&](std::u16string_view piece) {
-        switch (encoding) {
-        case TextEncoding::Utf8:
-            encodable = encodable && utf::appendUtf8(result, piece, false) == piece.size();
-            break;
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16BE:
-            appendUtf16(result, piece, encoding == TextEncoding::Utf16BE);
-            break;
-        case TextEncoding::Ansi:
-            result.append(piece.begin(), piece.end());
-            break;
-        }
-    });
-    if (!encodable)
-        return encodeProjectText(text.text(), encoding, ansiCodePage);
-    return result;
+    std::string reason;
+    std::optional<std::string> bytes = platform::readFile(fileName, refusedLength, reason, kinds);
+    if (!bytes)
+        throw Error(ErrorKind::CannotOpen,
+                    "Cannot open file \"" + fullPath(fileName) + "\". " + reason);
+    return std::move(*bytes);
 }
 
-std::string readProjectFile(const std::string &fileName)
+std::string readProjectInput(std::istream &in)
 {
-    // Decoding refuses any body of 3 * MemoCapacity + 3 bytes or more before it looks at it, so
-    // a file of this many bytes is refused however long it is. Reading stops here, and a huge
-    // file or an endless device costs bounded memory instead of all there is.
-    constexpr std::size_t refusedLength = 3 * MemoCapacity + 6;
-    std::string reason;
-    std::optional<std::string> bytes = platform::readFile(fileName, refusedLength, reason);
-    if (!bytes)
-        throw Error("Cannot open file \"" + fullPath(fileName) + "\". " + reason);
-    return std::move(*bytes);
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() < refusedLength) {
+        in.read(buffer, std::streamsize(std::min(sizeof buffer, refusedLength - bytes.size())));
+        if (in.gcount() <= 0)
+            break;
+        bytes.append(buffer, std::size_t(in.gcount()));
+    }
+    if (in.bad())
+        throw Error(ErrorKind::CannotOpen, "Cannot read standard input");
+    in.clear();
+    return bytes;
 }
 
 void writeProjectFile(const std::string &fileName, std::string_view bytes)
@@ -268,11 +321,13 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes)
     case platform::WriteResult::Status::Written:
         return;
     case platform::WriteResult::Status::CannotCreate:
-        throw cannotCreate(fileName, result.reason);
+        throw Error(ErrorKind::CannotCreate,
+                    "Cannot create file \"" + fullPath(fileName) + "\". " + result.reason);
     case platform::WriteResult::Status::WriteFailed:
         break;
     }
-    throw Error("Stream write error");
+    // The words of the window's message, and the system's reason after them.
+    throw Error(ErrorKind::WriteFailed, "Stream write error. " + result.reason);
 }
 
 std::u16string loadProjectFile(const std::string &fileName, TextEncoding &encoding,
@@ -280,7 +335,7 @@ std::u16string loadProjectFile(const std::string &fileName, TextEncoding &encodi
 {
     const std::string bytes = readProjectFile(fileName);
     encoding = detectEncoding(bytes);
-    return decodeProjectText(bytes, encoding, ansiCodePage);
+    return loadProjectText(bytes, ansiCodePage).text;
 }
 
 void saveProjectFile(const std::string &fileName, std::u16string_view text, TextEncoding encoding,

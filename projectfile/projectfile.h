@@ -2,9 +2,11 @@
 
 #include "capacity.h"
 #include "filehistory.h"
-#include "projecttext.h"
+#include "linebreaks.h"
+#include "platform.h"
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,20 @@ enum class TextEncoding {
     Utf16LE, // marked FF FE
     Utf16BE, // marked FE FF
     Ansi, // no mark: the ANSI code page
+};
+
+// Whether `encoding` holds each code unit in two bytes.
+constexpr bool isUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+// A project file's text as loaded.
+struct LoadedText
+{
+    TextEncoding encoding = TextEncoding::Ansi; // found from the byte-order mark
+    linebreaks::Style breaks = linebreaks::Style::None; // the breaks the file holds
+    std::u16string text; // every break made CR LF
 };
 
 // File names and code page names are byte strings as platform.h describes them; messages are
@@ -27,23 +43,22 @@ TextEncoding detectEncoding(std::string_view bytes);
 // The byte-order mark written for `encoding`; empty for Ansi.
 std::string_view byteOrderMark(TextEncoding encoding);
 
-// `bytes` decoded in `encoding` (a leading mark of that encoding is skipped), every lone CR and
-// lone LF made CR LF. Throws Error("No mapping for the Unicode character exists in the target
-// multi-byte code page") for bytes that are not valid UTF-8 in a UTF-8 file, bytes the code
-// page does not define in an ANSI file, or an odd byte at the end of a UTF-16 file, and Error("Text
-// exceeds memo capacity") for a text longer than MemoCapacity. `ansiCodePage` names the code page
-// used for Ansi; empty means the system's.
+// The load pipeline, which the window and kelvane-sort both use: the encoding of `bytes`
+// from its mark, the line breaks they hold, and their text, decoded, with every break made
+// CR LF. The size is judged first: a text that cannot fit is refused as too large
+// (Error::tooLarge) whatever else is wrong with it. Bytes that are not valid UTF-8 in a UTF-8
+// file, that the code page does not define in an ANSI file, or an odd byte at the end of a
+// UTF-16 file throw Error::noMapping, with the line they lie on where it can be told.
+// `ansiCodePage` names the code page used for Ansi; empty means the system's.
+LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage = {});
+
+// The text of `bytes` (a leading mark of `encoding` is skipped) as loadProjectText decodes it.
 std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
                                  const std::string &ansiCodePage = {});
 
 // The mark of `encoding` followed by `text` in it, exactly as held. Throws Error naming the
 // character (U+XXXX) and its 1-based line when the encoding cannot hold it.
 std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
-                              const std::string &ansiCodePage = {});
-
-// The same for the whole of `text` (its lines joined with CR LF), written piece by piece
-// without joining them first.
-std::string encodeProjectText(const ProjectText &text, TextEncoding encoding,
                               const std::string &ansiCodePage = {});
 
 // The system's ANSI code page as a name ("windows-1251", ...). On Windows the system's own;
@@ -62,15 +77,21 @@ bool isKnownCodePage(const std::string &codePage);
 
 // ---- The disk --------------------------------------------------------------------------------
 
-// All bytes of `fileName`, read while others may read but not write it. Of a file far beyond
-// MemoCapacity only as many bytes as make decodeProjectText refuse it. Throws
+// All bytes of `fileName`, read while others may read but not write it; only a regular file,
+// opened without waiting, unless `kinds` takes anything (a pipe). Of a file far beyond
+// MemoCapacity only as many bytes as make loadProjectText refuse it. Throws
 // Error("Cannot open file \"<full path>\". <reason>").
-std::string readProjectFile(const std::string &fileName);
+std::string readProjectFile(const std::string &fileName,
+                            platform::FileKind kinds = platform::FileKind::Regular);
 
-// Replaces `fileName` by `bytes` atomically: on failure the old file stays as it was, and a new
-// file is not left behind; an existing file keeps its permissions (platform::writeFile). Throws
-// Error("Cannot create file \"<full path>\". <reason>") when neither the file nor its temporary
-// sibling can be created, Error("Stream write error") when writing or committing fails.
+// All bytes of `in`, read in bounded steps, and no more than readProjectFile reads of a file.
+// Throws Error("Cannot read standard input") when reading fails.
+std::string readProjectInput(std::istream &in);
+
+// Writes `bytes` as the whole of `fileName` (platform::writeFile): on failure the old file
+// stays as it was, and a new file is not left behind. Throws
+// Error("Cannot create file \"<full path>\". <reason>") when the file may not be written or
+// cannot be created, Error("Stream write error. <reason>") when writing fails.
 void writeProjectFile(const std::string &fileName, std::string_view bytes);
 
 // Reads and decodes a project file. `encoding` is set as soon as the bytes are read, before

@@ -43,13 +43,6 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // Working copies of fixtures, for the modes that write.
 class CliFiles : public testing::Test
 {
@@ -338,6 +331,41 @@ TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
     EXPECT_EQ(sortCli({ "-i", "--force", name }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(name), expected);
     EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::Ok);
+}
+
+// A code page with two byte pairs for one character (the NEC and IBM duplicates of Shift_JIS,
+// the duplicates of Big5) gives a sorted file other bytes when encoded again: it is judged by
+// its text and its line breaks, so it is neither reported nor touched.
+TEST_F(CliFiles, JudgesASortedFileByItsTextNotByItsBytesEncodedAgain)
+{
+    const struct
+    {
+        const char *codePage;
+        const char *duplicate; // the pair Windows does not write for its character
+    } cases[] = {
+        { "932", "\xEE\xEF" }, // U+2170, which Windows writes as FA 40
+        { "932", "\xED\x40" }, // U+7E8A, which Windows writes as FA 5C
+    };
+    for (const auto &c : cases) {
+        const Result sorted =
+                sortCli({ "--ansi-codepage", c.codePage, "-" },
+                        "program P;\r\nuses\r\n  Zeta in 'Zeta.pas',\r\n"
+                        "  Alpha in 'Alpha.pas';\r\n\r\n{$R *.res}\r\nbegin\r\nend.\r\n");
+        ASSERT_EQ(sorted.code, ExitCode::Ok) << sorted.err;
+        const std::string name = dir.filePath("P.dpr");
+        ASSERT_TRUE(writeBytes(name,
+                               replaced(sorted.out, "program P;\r\n",
+                                        "program P;\r\n{ " + std::string(c.duplicate) + " }\r\n")));
+        const std::string bytes = fileBytes(name);
+        const fs::file_time_type written = age(name);
+        for (const char *mode : { "--check", "--diff", "-i" }) {
+            const Result result = sortCli({ "--ansi-codepage", c.codePage, mode, name });
+            EXPECT_EQ(result.code, ExitCode::Ok) << mode << " " << c.duplicate;
+            EXPECT_EQ(result.out + result.err, "") << mode << " " << c.duplicate;
+        }
+        EXPECT_EQ(fileBytes(name), bytes);
+        EXPECT_EQ(fs::last_write_time(toPath(name)), written);
+    }
 }
 
 TEST_F(CliFiles, LeavesAFileWithoutProjectUnitsAlone)

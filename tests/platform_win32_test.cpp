@@ -277,3 +277,31 @@ TEST(Win32Files, SavingReplacesTheFileOrLeavesItWhole)
     EXPECT_EQ(platform::writeFile(fresh, "fresh").status, platform::WriteResult::Status::Written);
     EXPECT_EQ(fileBytes(fresh), "fresh");
 }
+
+// A file with a second name is written in place, so that both names see the new text; the
+// temporary file of a replace is hidden and gone afterwards.
+TEST(Win32Files, AFileWithTwoNamesIsWrittenInPlace)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("a.dpr");
+    const std::string other = dir.filePath("b.dpr");
+    ASSERT_TRUE(writeBytes(name, "old"));
+    if (!CreateHardLinkW(wide(other).c_str(), wide(name).c_str(), nullptr))
+        GTEST_SKIP() << "no hard links here";
+    EXPECT_EQ(platform::writeFile(name, "new and longer").status,
+              platform::WriteResult::Status::Written);
+    EXPECT_EQ(fileBytes(name), "new and longer");
+    EXPECT_EQ(fileBytes(other), "new and longer");
+    EXPECT_EQ(platform::writeFile(name, "short").status, platform::WriteResult::Status::Written);
+    EXPECT_EQ(fileBytes(other), "short");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{ "a.dpr", "b.dpr" }));
+}
+
+// A device is no file to load into the editor, nor to save over; a reading mode may take it.
+TEST(Win32Files, ADeviceIsNoRegularFile)
+{
+    std::string reason;
+    EXPECT_EQ(platform::readFile("NUL", 100, reason), std::nullopt);
+    EXPECT_EQ(reason, platform::notARegularFile);
+    EXPECT_EQ(platform::readFile("NUL", 100, reason, platform::FileKind::Any), "");
+}

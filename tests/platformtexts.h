@@ -1,8 +1,9 @@
 #pragma once
 
 // The texts the tests expect that differ by platform or build: the system's reasons for a
-// failure, in its own words (which differ between systems, and between Windows and Wine), and
-// the version the program is built as. Every test takes them from here.
+// failure, in its own words (the C library's on POSIX; on Windows the seam's, as they differ
+// between Windows and Wine), and the version the program is built as. Every test takes them
+// from here.
 
 #include <string>
 
@@ -11,6 +12,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "platform_win32.h"
 #else
 #include <cerrno>
 #include <system_error>
@@ -19,22 +22,11 @@
 namespace platformtexts {
 
 #ifdef _WIN32
-// The system's words for the error `code`, as a sentence of ours ends with them: no final
-// period or line break.
+// The system's words for the error `code` as the seam gives them (they differ between Windows
+// and Wine, so no literal text would do for both).
 inline std::string systemReason(DWORD code)
 {
-    char *buffer = nullptr;
-    const DWORD length =
-            FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                   | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length)
-                                                       : "System error " + std::to_string(code);
-    if (buffer != nullptr)
-        LocalFree(buffer);
-    while (!text.empty() && std::string(". \r\n\t").find(text.back()) != std::string::npos)
-        text.pop_back();
-    return text;
+    return platform::win32::errorText(code);
 }
 
 inline const std::string noSuchFile = systemReason(ERROR_FILE_NOT_FOUND);

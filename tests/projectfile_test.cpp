@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #ifdef __linux__
@@ -196,6 +197,38 @@ TEST(ProjectFile, RefusesTextBeyondTheMemoCapacity)
               "Text exceeds memo capacity");
 }
 
+// A text too large is refused for its size, whatever else is wrong with it, and of one that
+// fits the bad bytes are found on their line.
+TEST(ProjectFile, JudgesTheSizeBeforeTheBytes)
+{
+    const std::string tooLong(MemoCapacity, 'x');
+    const struct
+    {
+        std::string bytes;
+        const char *codePage;
+        ErrorKind kind;
+        std::ptrdiff_t line;
+    } cases[] = {
+        { "\xEF\xBB\xBF" + tooLong + "\r\nx\xFF", "", ErrorKind::TooLarge, 0 },
+        { "\xEF\xBB\xBF\xFF" + tooLong, "", ErrorKind::TooLarge, 0 },
+        { tooLong + "\n\xAA", "windows-1253", ErrorKind::TooLarge, 0 }, // 0xAA: none in 1253
+        { std::string(MemoCapacity / 2, 'x') + "\n\n\xAA", "windows-1253", ErrorKind::NoMapping,
+          3 },
+        { std::string("\xFF\xFE") + tooLong + tooLong + "xyz", "", ErrorKind::TooLarge, 0 },
+    };
+    for (const auto &c : cases) {
+        std::optional<Error> error;
+        try {
+            loadProjectText(c.bytes, c.codePage);
+        } catch (const Error &e) {
+            error = e;
+        }
+        ASSERT_TRUE(error.has_value()) << c.bytes.size();
+        EXPECT_EQ(error->kind(), c.kind) << error->message();
+        EXPECT_EQ(error->line(), c.line) << error->message();
+    }
+}
+
 TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
 {
     const struct
@@ -218,36 +251,6 @@ TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
     };
     for (const auto &c : cases)
         EXPECT_EQ(errorOf([&] { encodeProjectText(c.text, c.encoding, c.codePage); }), c.message);
-}
-
-// Written line by line, a text gives the bytes and the failures it gives as one string.
-TEST(ProjectFile, EncodesTheLinesOfATextAsTheTextItself)
-{
-    const std::u16string lone{ u'a', char16_t(0xD800) };
-    const struct
-    {
-        std::u16string text;
-        TextEncoding encoding;
-        const char *codePage;
-    } cases[] = {
-        { fixtureText, TextEncoding::Utf8, "" },
-        { fixtureText, TextEncoding::Utf16BE, "" },
-        { fixtureText, TextEncoding::Ansi, "windows-1251" },
-        { u"plain\r\ntext", TextEncoding::Ansi, "windows-1252" },
-        { u"x\r\n" + lone, TextEncoding::Utf8, "" }, // fails on line 2
-        { u"x\r\nЖ", TextEncoding::Ansi, "windows-1252" }, // fails on line 2
-        { u"x", TextEncoding::Ansi, "windows-99999" }, // an unknown page
-    };
-    for (const auto &c : cases) {
-        ProjectText lines(c.text);
-        lines.replaceLine(0, lines.lineView(0)); // held apart from the text it was given as
-        std::string joined, byLine;
-        const std::string joinedError =
-                errorOf([&] { joined = encodeProjectText(c.text, c.encoding, c.codePage); });
-        EXPECT_EQ(errorOf([&] { byLine = encodeProjectText(lines, c.encoding, c.codePage); }),
-                  joinedError);
-        EXPECT_EQ(byLine, joined) << joinedError;
-    }
 }
 
 TEST(ProjectFile, RefusesAnUnknownCodePage)
@@ -481,14 +484,15 @@ TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
     const std::string existing = path("existing.dpr");
     ASSERT_TRUE(writeBytes(existing, "old bytes\r\n"));
     const std::string tooLarge(64 * 1024, 'x');
+    const std::string failed = "Stream write error. " + std::generic_category().message(EFBIG);
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), failed);
     EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
     const std::string justTooLarge(4097, 'y');
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), failed);
     EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
 
-    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), failed);
     EXPECT_EQ(entries(), std::vector<std::string>{ "existing.dpr" })
             << "no new file, no temporary left";
 }

@@ -55,6 +55,14 @@ inline std::string fileBytes(const std::string &name)
     return bool(file);
 }
 
+// `text` with every `from` made `to`.
+inline std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // A name as the messages show it: a full path with the platform's separators.
 inline std::string nativeFullPath(const std::string &name)
 {
