@@ -82,13 +82,18 @@ void MainForm::highlight(std::vector<std::ptrdiff_t> lines)
     m_view.highlightLines(m_highlighted);
 }
 
+void showHandlerFailure(MainView &view)
+{
+    view.showErrorBox(applicationTitle(view.executablePath()),
+                      errorBoxText(currentExceptionText()));
+}
+
 void MainForm::run(void (MainForm::*handler)())
 {
     try {
         (this->*handler)();
     } catch (...) {
-        m_view.showErrorBox(applicationTitle(m_view.executablePath()),
-                            errorBoxText(currentExceptionText()));
+        showHandlerFailure(m_view);
     }
 }
 

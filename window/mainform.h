@@ -31,6 +31,10 @@ const OpenDialogOptions &openDialogOptions();
 // Why a Sort left the text as it was; empty when it changed something.
 std::u16string sortNote(const SortReport &report);
 
+// Shows the exception being handled in `view`'s error box, titled after the program, as the
+// platform's default error handler would. Call it only from a catch block.
+void showHandlerFailure(MainView &view);
+
 // What the main window does, whatever toolkit draws it: the four handlers, the command states,
 // the notes, the remembered settings and the error boundary. A window creates one over itself
 // (its MainView) and its settings (regMain), runs FormCreate once its controls exist, and calls
