@@ -10,6 +10,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -453,6 +454,19 @@ void TMainFM::onDpiChanged(int dpi, const RECT &suggested)
 {
     m_dpi = dpi;
     applyFonts();
+    // The glyphs again, at the new monitor's size.
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::pair<HWND, int> buttons[] = { { btOpen, IDI_OPEN },
+                                             { btSort, IDI_SORT },
+                                             { btSave, IDI_SAVE } };
+    for (const auto &[button, icon] : buttons) {
+        BUTTON_IMAGELIST old{};
+        const bool hadGlyph =
+                SendMessageW(button, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&old)) != 0;
+        setGlyph(button, instance, icon, design::scaled(glyphSize, m_dpi));
+        if (hadGlyph)
+            ImageList_Destroy(old.himl);
+    }
     SetWindowPos(m_window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
