@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows windows-cli test-precommit package test-package clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows windows-cli windows-package screenshot-windows test-precommit package test-package clean
 
 all: build
 
@@ -46,14 +46,23 @@ bench: bootstrap
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@scripts/bench $(BUILD)-bench
 
-# kelvane-sort.exe and the suites built with mingw-w64, run under Wine and compared with the
-# Linux build (installs both when missing).
+# Kelvane.exe, kelvane-sort.exe and the suites built with mingw-w64 for x86_64 and i686, run
+# under Wine and compared with the Linux build; the window driven under Xvfb; the MSI installed
+# and uninstalled (installs what is missing).
 test-windows:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows $(BUILD)-windows
 
 # kelvane-sort.exe alone, one program with no DLL beside it: $(BUILD)-windows/kelvane-sort.exe.
 windows-cli:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows --cli-only $(BUILD)-windows
+
+# The MSI and the zip of both programs, for 32-bit and 64-bit Windows, in $(BUILD)-windows.
+windows-package:
+	@scripts/windows-package $(BUILD)-windows
+
+# Kelvane.exe under Wine on the sample, after Open and Sort, as docs/screenshot-windows.png.
+screenshot-windows:
+	@scripts/screenshot-windows $(BUILD)-windows
 
 # The real window driven from outside under Xvfb: clicks, typing, error box, restart.
 test-window: build

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "textconvert.h"
+
 using namespace Qt::StringLiterals;
 
 QStringList qtNameFilters(const QString &filter)
@@ -22,8 +24,8 @@ std::optional<QString> SystemDialogs::openFileName(QWidget *parent,
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtNameFilters(options.filter));
-    dialog.setDefaultSuffix(options.defaultExt);
+    dialog.setNameFilters(qtNameFilters(toQString(options.filter)));
+    dialog.setDefaultSuffix(toQString(options.defaultExt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

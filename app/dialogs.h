@@ -1,18 +1,13 @@
 #pragma once
 
+#include "mainview.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class QWidget;
-
-// The settings of an open dialog, in the platform-neutral form the design gives them.
-struct OpenDialogOptions
-{
-    QString filter; // "description|pattern", pairs separated by "|"
-    QString defaultExt; // handed on unchanged, leading dot included
-};
 
 // The modal dialogs the window runs. Behind this seam so that tests answer them instead of a
 // user and nothing ever blocks on a modal loop.

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "main.h"
 #include "propstorage.h"
+#include "textconvert.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,8 +12,8 @@ int main(int argc, char *argv[])
 {
     SystemDialogs dialogs;
     TApplication application(argc, argv, dialogs);
-    TApplication::setOrganizationName(RegPropStorageMan::Organization);
-    TApplication::setApplicationName(RegPropStorageMan::Application);
+    TApplication::setOrganizationName(toQString(RegPropStorageMan::Organization));
+    TApplication::setApplicationName(toQString(RegPropStorageMan::Application));
     // Every window of the program, its error boxes and the file dialog included.
     TApplication::setWindowIcon(QIcon(u":/icons/kelvane.svg"_s));
 

@@ -1,19 +1,16 @@
 #include "main.h"
 
+#include "design.h"
 #include "dialogs.h"
-#include "error.h"
-#include "errorhandler.h"
 #include "linebreaks.h"
-#include "projecttext.h"
-#include "sorter.h"
+#include "onscreen.h"
 #include "textconvert.h"
-#include "versioninfo.h"
 
 #include "ui_main.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,53 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Which buttons each state enables: the one place that says so.
-struct ButtonStates
-{
-    bool open, sort, save;
-};
-
-constexpr ButtonStates buttonStates(CommandState state)
-{
-    switch (state) {
-    case CommandState::Idle:
-        return { true, false, false };
-    case CommandState::Loaded:
-        return { true, true, false };
-    case CommandState::Sorted:
-        return { false, true, true };
-    case CommandState::SaveFailed:
-        return { false, false, true };
-    }
-    return { true, false, false };
-}
-
-const QString openDialogFilter = u"Проект Delphi|*.dpr"_s;
-const QString openDialogDefaultExt = u".dpr"_s;
-
 // The background of the lines a Sort kept in place inside the block: a pale tint that shows
 // where the runs of units were split without calling for action, since those lines are kept
 // exactly as they were.
 constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
-
-// Why a Sort left the text as it was; empty when it changed something. A result too large for
-// the editor is an error, not a note.
-QString sortNote(const SortReport &report)
-{
-    if (report.changed)
-        return QString();
-    switch (report.outcome) {
-    case SortReport::Outcome::NoClause:
-        return u"No uses clause found; the text is unchanged"_s;
-    case SortReport::Outcome::NoUnitLines:
-        return u"The uses clause lists no project units (Name in 'path'); the text is unchanged"_s;
-    case SortReport::Outcome::Sorted:
-        return u"The project units are already in order"_s;
-    case SortReport::Outcome::TooLarge:
-        break;
-    }
-    return QString();
-}
 
 // Gives `button` the keyboard shortcut `key` and names it in the button's tooltip. The shortcut
 // belongs to the button, so it works exactly while the button is enabled, and it leaves the
@@ -126,109 +80,137 @@ std::unique_ptr<Ui::TMainFM> setUpDesign(QWidget *form)
 TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *parent)
     : QWidget(parent), m_ui(setUpDesign(this)), m_dialogs(dialogs), laVersion(m_ui->laVersion),
       cbFile(m_ui->cbFile), btSort(m_ui->btSort), btSave(m_ui->btSave), btOpen(m_ui->btOpen),
-      mmProject(m_ui->mmProject), m_anchors(this), regMain(storage), propMain(regMain, this, cbFile)
+      mmProject(m_ui->mmProject), m_anchors(this),
+      m_form(std::make_unique<MainForm>(static_cast<MainView &>(*this), storage))
 {
     applyFonts(this, mmProject);
 
-    connect(btOpen, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btOpenClick); });
-    connect(btSort, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSortClick); });
-    connect(btSave, &QPushButton::clicked, this, [this] { guarded(&TMainFM::btSaveClick); });
+    connect(btOpen, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btOpenClick); });
+    connect(btSort, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSortClick); });
+    connect(btSave, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSaveClick); });
     addShortcut(btOpen, Qt::CTRL | Qt::Key_O);
     addShortcut(btSort, Qt::CTRL | Qt::Key_R);
     addShortcut(btSave, Qt::CTRL | Qt::Key_S);
     // Enter in the field opens the named file; click() does nothing while Open is disabled.
     connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
 
-    setState(CommandState::Idle);
-    guarded(&TMainFM::FormCreate);
+    m_form->run(&MainForm::FormCreate);
 }
 
 TMainFM::~TMainFM()
 {
     // A window destroyed without a close request still keeps what the user did.
-    runHandler(m_dialogs, nullptr, [this] { propMain.formDestroy(); });
+    m_form->run(&MainForm::FormDestroy);
 }
 
-void TMainFM::guarded(void (TMainFM::*handler)())
+void TMainFM::setOpenEnabled(bool enabled)
 {
-    runHandler(m_dialogs, this, [this, handler] { (this->*handler)(); });
+    btOpen->setEnabled(enabled);
 }
 
-void TMainFM::setState(CommandState state)
+void TMainFM::setSortEnabled(bool enabled)
 {
-    m_state = state;
-    const ButtonStates enabled = buttonStates(state);
-    btOpen->setEnabled(enabled.open);
-    btSort->setEnabled(enabled.sort);
-    btSave->setEnabled(enabled.save);
+    btSort->setEnabled(enabled);
 }
 
-void TMainFM::FormCreate()
+void TMainFM::setSaveEnabled(bool enabled)
 {
-    laVersion->setText(toQString(FormatVersionText(GetFileVersionText())));
+    btSave->setEnabled(enabled);
+}
+
+std::u16string TMainFM::fileText() const
+{
+    return toU16(cbFile->currentText());
+}
+
+void TMainFM::setFileText(std::u16string_view text)
+{
+    cbFile->setEditText(toQString(text));
+}
+
+std::vector<std::u16string> TMainFM::fileItems() const
+{
+    return toU16List(comboItems(cbFile));
+}
+
+void TMainFM::setFileItems(const std::vector<std::u16string> &items)
+{
+    setComboItems(cbFile, toQStringList(items));
+}
+
+std::u16string TMainFM::editorText() const
+{
+    return toU16(projectText());
+}
+
+void TMainFM::setEditorText(std::u16string_view text)
+{
+    mmProject->setPlainText(toQString(linebreaks::withBreaks(std::u16string(text), u"\n")));
+}
+
+void TMainFM::replaceEditorText(std::u16string_view text)
+{
+    // One edit block, so that one undo takes back the whole rewrite.
+    QTextCursor cursor(mmProject->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(toQString(text));
+    cursor.endEditBlock();
+}
+
+void TMainFM::setVersionText(std::u16string_view text)
+{
+    laVersion->setText(toQString(text));
     // The label grows to the left: its right edge stays in the corner.
     m_anchors.fitToContents(laVersion);
 }
 
-void TMainFM::btOpenClick()
+std::optional<std::u16string> TMainFM::runOpenDialog(const OpenDialogOptions &options)
 {
-    QString fileName;
-    if (cbFile->currentText().isEmpty()) {
-        if (const std::optional<QString> chosen =
-                    m_dialogs.openFileName(this, { openDialogFilter, openDialogDefaultExt })) {
-            fileName = *chosen;
-            cbFile->setEditText(fileName);
-        }
-    } else {
-        // A folder, or a name that names nothing, leaves the name empty: the load then fails
-        // with the system's reason for an empty name.
-        const QFileInfo info(cbFile->currentText());
-        if (info.exists() && !info.isDir())
-            fileName = cbFile->currentText();
-    }
-    std::u16string text =
-            loadProjectFile(fileName.toStdString(), m_encoding, m_ansiCodePage.toStdString());
-    setProjectText(toQString(text));
-    // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
-    setState(ProjectText(std::move(text)).lineCount() > 0 ? CommandState::Loaded
-                                                          : CommandState::Idle);
+    const std::optional<QString> chosen = m_dialogs.openFileName(this, options);
+    if (!chosen)
+        return std::nullopt;
+    return toU16(*chosen);
 }
 
-void TMainFM::btSortClick()
+void TMainFM::showErrorBox(std::u16string_view caption, std::u16string_view text)
 {
-    ProjectText text(toU16(projectText()));
-    const SortReport report = SortUsesBlock(text);
-    if (report.outcome == SortReport::Outcome::TooLarge)
-        throw Error("Text exceeds memo capacity");
-    if (report.changed) {
-        // One edit block, so that one undo takes back the whole rewrite.
-        QTextCursor cursor(mmProject->document());
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(toQString(text.text()));
-        cursor.endEditBlock();
-    }
-    highlightLines(report.fixedLines);
-    showSortNote(sortNote(report));
-    setState(CommandState::Sorted);
+    m_dialogs.showError(this, toQString(caption), toQString(text));
 }
 
-void TMainFM::btSaveClick()
+std::u16string TMainFM::executablePath() const
 {
-    // Sort is disabled before anything can fail; should the write fail, Open stays disabled
-    // and Save enabled, so the user corrects the name and saves again.
-    setState(CommandState::SaveFailed);
-    FileHistory history = fileHistory();
-    UpdateFileHistory(history, toU16(cbFile->currentText()));
-    setComboItems(cbFile, toQStringList(history.entries()));
-    saveProjectFile(cbFile->currentText().toStdString(), toU16(projectText()), m_encoding,
-                    m_ansiCodePage.toStdString());
-    setState(CommandState::Idle);
+    return toU16(QCoreApplication::applicationFilePath());
+}
+
+Rect TMainFM::windowPlace() const
+{
+    // The place and size are those of the area inside the frame: on some platforms the frame
+    // is unknown until the window is on screen, so only these can be given back exactly.
+    const QRect client = geometry();
+    return { client.x(), client.y(), client.width(), client.height() };
+}
+
+int TMainFM::pixelsPerInch() const
+{
+    // Geometry in Qt is in device-independent pixels, which are the design's 96 per inch on
+    // every screen.
+    return design::pixelsPerInch;
+}
+
+void TMainFM::setWindowSize(int width, int height)
+{
+    resize(width, height);
+}
+
+void TMainFM::setWindowPlace(const Rect &place)
+{
+    setGeometry(reachablePlace(this, QRect(place.left, place.top, place.width, place.height)));
 }
 
 FileHistory TMainFM::fileHistory() const
 {
-    return FileHistory(toU16List(comboItems(cbFile)));
+    return FileHistory(fileItems());
 }
 
 QString TMainFM::projectText() const
@@ -240,16 +222,8 @@ QString TMainFM::projectText() const
     return text;
 }
 
-void TMainFM::setProjectText(const QString &text)
-{
-    mmProject->setPlainText(toQString(linebreaks::withBreaks(toU16(text), u"\n")));
-    highlightLines({});
-    showSortNote(QString()); // a note speaks of the text it was given for
-}
-
 void TMainFM::highlightLines(const std::vector<std::ptrdiff_t> &lines)
 {
-    m_highlighted = lines;
     QList<QTextEdit::ExtraSelection> selections;
     QTextEdit::ExtraSelection selection;
     selection.format.setBackground(fixedLineBackground);
@@ -264,17 +238,17 @@ void TMainFM::highlightLines(const std::vector<std::ptrdiff_t> &lines)
     mmProject->setExtraSelections(selections);
 }
 
-void TMainFM::showSortNote(const QString &note)
+void TMainFM::showSortNote(std::u16string_view note)
 {
     // A tooltip rather than a box or a status line: nothing to dismiss, no control moved.
-    QToolTip::showText(btSort->mapToGlobal(QPoint(0, btSort->height())), note, btSort);
+    QToolTip::showText(btSort->mapToGlobal(QPoint(0, btSort->height())), toQString(note), btSort);
 }
 
 void TMainFM::showEvent(QShowEvent *event)
 {
     // Restoring from the task bar is not a new show: only the window's own shows read back.
     if (!event->spontaneous())
-        propMain.formShow();
+        m_form->run(&MainForm::FormShow);
     QWidget::showEvent(event);
 }
 
@@ -283,7 +257,7 @@ void TMainFM::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     // A failed write is shown, and the window still closes.
     if (event->isAccepted() && isVisible())
-        runHandler(m_dialogs, this, [this] { propMain.formCloseQuery(); });
+        m_form->run(&MainForm::FormCloseQuery);
 }
 
 void TMainFM::resizeEvent(QResizeEvent *event)

@@ -2,13 +2,13 @@
 
 #include "anchors.h"
 #include "filehistory.h"
-#include "projectfile.h"
+#include "mainform.h"
+#include "mainview.h"
 #include "propstorage.h"
 
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class Dialogs;
@@ -21,18 +21,9 @@ namespace Ui {
 class TMainFM;
 }
 
-// The enable states of the three commands. Every change of state goes through setState, so
-// the table in main.cpp is the one place that says which buttons a state enables.
-enum class CommandState {
-    Idle, // only Open
-    Loaded, // Open and Sort
-    Sorted, // Sort and Save: another file can be opened only after a save
-    SaveFailed, // only Save, so that the name can be corrected and the save tried again
-};
-
-// The main window: the file name field, the editor holding the project text, the Open, Sort
-// and Save commands, the version label, and the remembered place, size and file history.
-class TMainFM : public QWidget
+// The main window on Qt: the designed controls bound to the window's behaviour (MainForm),
+// which decides what the commands do, which buttons are enabled and what is remembered.
+class TMainFM : public QWidget, private MainView
 {
     Q_OBJECT
 
@@ -42,27 +33,24 @@ public:
     TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *parent = nullptr);
     ~TMainFM() override;
 
-    // The handlers. Each throws Error when its command fails, ending it at the failing step;
-    // the buttons run them through the error handler, which shows the message.
-    void FormCreate();
-    void btOpenClick();
-    void btSortClick();
-    void btSaveClick();
-
-    CommandState state() const { return m_state; }
+    CommandState state() const { return m_form->state(); }
     // The encoding the next save writes with: the one the last read file was in.
-    TextEncoding encoding() const { return m_encoding; }
+    TextEncoding encoding() const { return m_form->encoding(); }
     FileHistory fileHistory() const;
     // The editor's text with CR LF line breaks, as a save writes it.
     QString projectText() const;
-    // The lines inside the sorted block that are not unit lines, which split the units into
-    // runs sorted apart, as indexes of the editor's text. Highlighted until the next Open or
-    // Sort.
-    const std::vector<std::ptrdiff_t> &highlightedLines() const { return m_highlighted; }
+    // The lines of the sorted block a Sort kept in place, as indexes of the editor's text.
+    const std::vector<std::ptrdiff_t> &highlightedLines() const
+    {
+        return m_form->highlightedLines();
+    }
 
     // Which code page stands for the system's ANSI code page; empty (the default) is the
     // system's own.
-    void setAnsiCodePage(const QString &codePage) { m_ansiCodePage = codePage; }
+    void setAnsiCodePage(const QString &codePage)
+    {
+        m_form->setAnsiCodePage(codePage.toStdString());
+    }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,13 +58,27 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setState(CommandState state);
-    void setProjectText(const QString &text);
-    void highlightLines(const std::vector<std::ptrdiff_t> &lines);
-    // Says at the Sort button why a Sort left the text as it was; an empty note hides it.
-    void showSortNote(const QString &note);
-    // Runs a handler the way the platform's error handler would: a failure is shown in a box.
-    void guarded(void (TMainFM::*handler)());
+    // MainView: what the behaviour asks of the controls.
+    void setOpenEnabled(bool enabled) override;
+    void setSortEnabled(bool enabled) override;
+    void setSaveEnabled(bool enabled) override;
+    std::u16string fileText() const override;
+    void setFileText(std::u16string_view text) override;
+    std::vector<std::u16string> fileItems() const override;
+    void setFileItems(const std::vector<std::u16string> &items) override;
+    std::u16string editorText() const override;
+    void setEditorText(std::u16string_view text) override;
+    void replaceEditorText(std::u16string_view text) override;
+    void highlightLines(const std::vector<std::ptrdiff_t> &lines) override;
+    void showSortNote(std::u16string_view note) override;
+    void setVersionText(std::u16string_view text) override;
+    std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override;
+    void showErrorBox(std::u16string_view caption, std::u16string_view text) override;
+    std::u16string executablePath() const override;
+    Rect windowPlace() const override;
+    int pixelsPerInch() const override;
+    void setWindowSize(int width, int height) override;
+    void setWindowPlace(const Rect &place) override;
 
     std::unique_ptr<Ui::TMainFM> m_ui;
     Dialogs &m_dialogs;
@@ -92,10 +94,5 @@ public:
 
 private:
     AnchorLayout m_anchors;
-    const RegPropStorageMan &regMain;
-    PropStorage propMain;
-    CommandState m_state = CommandState::Idle;
-    TextEncoding m_encoding = TextEncoding::Ansi;
-    QString m_ansiCodePage;
-    std::vector<std::ptrdiff_t> m_highlighted;
+    std::unique_ptr<MainForm> m_form;
 };

@@ -1,5 +1,7 @@
 #include "onscreen.h"
 
+#include "geometry.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -10,48 +12,12 @@
 
 namespace {
 
-// Less of the title bar than this on a screen cannot be grabbed with the mouse: a window
-// showing only a sliver of it is as lost as one showing none.
-constexpr QSize titleBarGrip(32, 8);
-
-// The square of the gap between two rectangles; 0 when they touch or overlap.
-qint64 gapSquared(const QRect &a, const QRect &b)
+Rect toRect(const QRect &r)
 {
-    const qint64 dx =
-            std::max({ 0, b.left() - (a.left() + a.width()), a.left() - (b.left() + b.width()) });
-    const qint64 dy =
-            std::max({ 0, b.top() - (a.top() + a.height()), a.top() - (b.top() + b.height()) });
-    return dx * dx + dy * dy;
-}
-
-bool canGrab(const QRect &titleBar, const QList<QRect> &screens)
-{
-    return std::any_of(screens.begin(), screens.end(), [&titleBar](const QRect &screen) {
-        const QRect shown = screen.intersected(titleBar);
-        return shown.width() >= titleBarGrip.width() && shown.height() >= titleBarGrip.height();
-    });
+    return { r.x(), r.y(), r.width(), r.height() };
 }
 
 } // namespace
-
-QRect reachablePlace(const QRect &client, const QMargins &frame, const QList<QRect> &screens)
-{
-    const QRect window = client.marginsAdded(frame);
-    const QRect titleBar(window.topLeft(), QSize(window.width(), frame.top()));
-    if (screens.isEmpty() || canGrab(titleBar, screens))
-        return client;
-
-    const QRect screen = *std::min_element(screens.begin(), screens.end(),
-                                           [&window](const QRect &a, const QRect &b) {
-                                               return gapSquared(window, a) < gapSquared(window, b);
-                                           });
-    const QSize size = client.size().boundedTo(screen.size().shrunkBy(frame)).expandedTo({ 1, 1 });
-    // Centred: the screen's middle is where the user looks for a window that went missing, and
-    // it leaves room for a frame larger than the one assumed before the window is on screen.
-    QRect placed(QPoint(), size.grownBy(frame));
-    placed.moveCenter(screen.center());
-    return placed.marginsRemoved(frame);
-}
 
 QRect reachablePlace(const QWidget *window, const QRect &client)
 {
@@ -62,8 +28,10 @@ QRect reachablePlace(const QWidget *window, const QRect &client)
     // least as tall as the style draws one.
     frame.setTop(std::max(frame.top(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight)));
 
-    QList<QRect> screens;
+    std::vector<Rect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append(screen->availableGeometry());
-    return reachablePlace(client, frame, screens);
+        screens.push_back(toRect(screen->availableGeometry()));
+    const Rect place = reachablePlace(
+            toRect(client), { frame.left(), frame.top(), frame.right(), frame.bottom() }, screens);
+    return { place.left, place.top, place.width, place.height };
 }

@@ -1,0 +1,35 @@
+// The program's entry on Windows: the common controls, the main window, the message loop.
+
+#include "main.h"
+#include "registry.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+    if (!TMainFM::registerClass(instance))
+        return 1;
+
+    const RegistrySettings regMain;
+    TMainFM *MainFM = TMainFM::create(instance, regMain);
+    if (MainFM == nullptr)
+        return 1;
+    const HWND window = MainFM->handle();
+    MainFM->show(showCommand);
+
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The window is gone once it is destroyed; the loop ends with its quit message.
+        if (IsWindow(window) && MainFM->preTranslate(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return int(message.wParam);
+}

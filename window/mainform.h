@@ -1,0 +1,85 @@
+#pragma once
+
+#include "mainview.h"
+#include "projectfile.h"
+#include "settings.h"
+#include "sorter.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The enable states of the three commands. Every change of state goes through setState, so
+// buttonStates is the one place that says which buttons a state enables.
+enum class CommandState {
+    Idle, // only Open
+    Loaded, // Open and Sort
+    Sorted, // Sort and Save: another file can be opened only after a save
+    SaveFailed, // only Save, so that the name can be corrected and the save tried again
+};
+
+struct ButtonStates
+{
+    bool open, sort, save;
+    bool operator==(const ButtonStates &) const = default;
+};
+ButtonStates buttonStates(CommandState state);
+
+// The open dialog's settings: "Проект Delphi|*.dpr" and ".dpr".
+const OpenDialogOptions &openDialogOptions();
+
+// Why a Sort left the text as it was; empty when it changed something.
+std::u16string sortNote(const SortReport &report);
+
+// Shows the exception being handled in `view`'s error box, titled after the program, as the
+// platform's default error handler would. Call it only from a catch block.
+void showHandlerFailure(MainView &view);
+
+// What the main window does, whatever toolkit draws it: the four handlers, the command states,
+// the notes, the remembered settings and the error boundary. A window creates one over itself
+// (its MainView) and its settings (regMain), runs FormCreate once its controls exist, and calls
+// the handlers through run() from its events.
+class MainForm
+{
+public:
+    // `view` and `storage` must outlive the form.
+    MainForm(MainView &view, const SettingsManager &storage);
+
+    // The handlers. Each throws Error when its command fails, ending it at the failing step.
+    void FormCreate();
+    void btOpenClick();
+    void btSortClick();
+    void btSaveClick();
+
+    // The moments the remembered settings are read and written: each show of the window, a
+    // close request that goes ahead, and the window's end.
+    void FormShow();
+    void FormCloseQuery();
+    void FormDestroy();
+
+    // The error boundary of a window: runs `handler`; a failure it throws is shown in an error
+    // box titled after the program, and nothing escapes.
+    void run(void (MainForm::*handler)());
+
+    CommandState state() const { return m_state; }
+    // The encoding the next save writes with: the one the last file opened was in.
+    TextEncoding encoding() const { return m_encoding; }
+    // The lines inside the sorted block that are not unit lines, which split the units into
+    // runs sorted apart, as indexes of the editor's text. Marked until the next Open or Sort.
+    const std::vector<std::ptrdiff_t> &highlightedLines() const { return m_highlighted; }
+    // Which code page stands for the system's ANSI code page; empty (the default) is the
+    // system's own.
+    void setAnsiCodePage(std::string codePage) { m_ansiCodePage = std::move(codePage); }
+
+private:
+    void setState(CommandState state);
+    void highlight(std::vector<std::ptrdiff_t> lines);
+    std::u16string openFileName();
+
+    MainView &m_view;
+    PropStorage m_propMain;
+    CommandState m_state = CommandState::Idle;
+    TextEncoding m_encoding = TextEncoding::Ansi;
+    std::string m_ansiCodePage;
+    std::vector<std::ptrdiff_t> m_highlighted;
+};
