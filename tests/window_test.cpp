@@ -43,7 +43,7 @@ public:
     void setEditorText(std::u16string_view text) override
     {
         if (refuseText)
-            throw Error("Text exceeds memo capacity");
+            throw Error::tooLarge();
         editor = text;
         undo.reset();
     }

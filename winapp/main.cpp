@@ -652,7 +652,7 @@ void TMainFM::setEditorText(std::u16string_view text)
     if (text.find(u'\0') != std::u16string_view::npos)
         throw Error("The file holds a null character, which the editor cannot show");
     if (!SetWindowTextW(mmProject, toWide(text).c_str()))
-        throw Error("Text exceeds memo capacity");
+        throw Error::tooLarge();
     SendMessageW(mmProject, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
@@ -667,7 +667,7 @@ void TMainFM::replaceEditorText(std::u16string_view text)
     SendMessageW(mmProject, EM_SCROLLCARET, 0, 0);
     if (std::size_t(GetWindowTextLengthW(mmProject)) != text.size()) {
         SendMessageW(mmProject, EM_UNDO, 0, 0);
-        throw Error("Text exceeds memo capacity");
+        throw Error::tooLarge();
     }
 }
 

@@ -138,7 +138,7 @@ void MainForm::btSortClick()
     ProjectText text(m_view.editorText());
     const SortReport report = SortUsesBlock(text);
     if (report.outcome == SortReport::Outcome::TooLarge)
-        throw Error("Text exceeds memo capacity");
+        throw Error::tooLarge();
     if (report.changed)
         m_view.replaceEditorText(text.text());
     highlight(report.fixedLines);
