@@ -4,11 +4,13 @@
 #include "error.h"
 #include "linebreaks.h"
 #include "linediff.h"
+#include "lint.h"
 #include "platform.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
 #include "utf.h"
+#include "walk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,13 +92,18 @@ class Runner
 {
 public:
     Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
-        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal)
+        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
+          m_linter(
+                  out,
+                  [this](const std::string &name, const std::string &what) { note(name, what); },
+                  [this](const std::string &name, const std::string &what) { error(name, what); })
     { }
 
     ExitCode run(const std::vector<std::string> &args);
 
 private:
     void process(const std::string &file);
+    void lint(const std::string &file);
     std::string readInput(const std::string &file);
     Pass sorted(const std::string &file);
     std::u16string decoded(const Pass &pass) const;
@@ -129,7 +136,9 @@ private:
     std::ostream &m_err;
     std::istream &m_in;
     bool m_inIsTerminal;
+    Linter m_linter;
     Arguments m_arguments;
+    SortOptions m_sortOptions;
     bool m_failed = false;
     bool m_wouldChange = false;
 };
@@ -147,11 +156,18 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     case Arguments::Action::Sort:
         break;
     }
-    for (const std::string &file : m_arguments.files) {
-        try {
-            process(file);
-        } catch (const Error &e) {
-            error(file == "-" ? stdinName : file, e.message());
+    for (const std::string &name : m_arguments.keepFirst)
+        m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
+    const auto unreadable = [this](const std::string &name, const std::string &reason) {
+        error(name, reason);
+    };
+    for (const std::string &argument : m_arguments.files) {
+        for (const std::string &file : filesOf(argument, unreadable)) {
+            try {
+                process(file);
+            } catch (const Error &e) {
+                error(file == "-" ? stdinName : file, e.message());
+            }
         }
     }
     if (m_failed)
@@ -200,7 +216,7 @@ Pass Runner::sorted(const std::string &file)
         pass.bytes = std::string(); // the largest project files are megabytes: hold few copies
     if (m_arguments.diff && isUtf16(pass.encoding))
         pass.before = text.text();
-    pass.report = SortUsesBlock(text);
+    pass.report = SortUsesBlock(text, m_sortOptions);
     pass.after = linebreaks::withBreaks(text.text(), linebreaks::breakOf(pass.written));
     return pass;
 }
@@ -239,6 +255,10 @@ void Runner::reportLeftAlone(const Pass &pass)
 
 void Runner::process(const std::string &file)
 {
+    if (m_arguments.mode == Mode::Lint) {
+        lint(file);
+        return;
+    }
     if (file == "-" && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
     const Pass pass = sorted(file);
@@ -249,6 +269,18 @@ void Runner::process(const std::string &file)
     }
     if (pass.report.outcome == SortReport::Outcome::Sorted)
         judge(file, pass); // a file left alone keeps its bytes, whatever its line breaks
+}
+
+// Reads and decodes `file` as the sort does, and lints it.
+void Runner::lint(const std::string &file)
+{
+    Pass pass;
+    pass.name = file == "-" ? stdinName : file;
+    pass.bytes = readInput(file);
+    pass.encoding = detectEncoding(pass.bytes);
+    m_linter.lint(pass.name, file, ProjectText(decoded(pass)),
+                  { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
+    m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
 
 // What happens to the breaks of a file whose bytes change.
@@ -274,7 +306,7 @@ void Runner::judge(const std::string &file, const Pass &pass)
     // hide rather than show.
     const bool onlyBreaks = !pass.report.changed;
     bool breaksSaid = false;
-    if (m_arguments.mode == Mode::Check) {
+    if (m_arguments.check) {
         m_wouldChange = true;
         say(m_out, pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
         breaksSaid = onlyBreaks;
