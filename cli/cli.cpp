@@ -158,11 +158,16 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     }
     for (const std::string &name : m_arguments.keepFirst)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
-    const auto unreadable = [this](const std::string &name, const std::string &reason) {
-        error(name, reason);
-    };
     for (const std::string &argument : m_arguments.files) {
-        for (const std::string &file : filesOf(argument, unreadable)) {
+        bool unreadable = false;
+        const std::vector<std::string> files =
+                filesOf(argument, [&](const std::string &name, const std::string &reason) {
+                    error(name, reason);
+                    unreadable = true;
+                });
+        if (files.empty() && !unreadable)
+            note(argument, "nothing to do: no .dpr or .dpk file below this folder");
+        for (const std::string &file : files) {
             try {
                 process(file);
             } catch (const Error &e) {

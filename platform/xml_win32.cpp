@@ -1,4 +1,7 @@
-// readXmlElements with XmlLite, which comes with Windows: no library to carry.
+// readXmlElements with XmlLite, which comes with Windows: no library to carry. It and the
+// memory stream it reads from are loaded from the system folder when first needed (mingw-w64
+// ships no import library for XmlLite, and the program imports only the most basic DLLs), and
+// from there only, so that no DLL beside a project can stand in for them.
 #include "platform.h"
 #include "utf.h"
 
@@ -8,7 +11,6 @@
 #include <windows.h>
 
 #include <objidl.h>
-#include <shlwapi.h>
 #include <xmllite.h>
 
 #include <climits>
@@ -61,6 +63,20 @@ UINT lineNumber(IXmlReader *reader)
     return line;
 }
 
+// The function `name` of the system's library `library`, as a `Function`; null when the system
+// has none.
+template<typename Function>
+Function systemFunction(const wchar_t *library, const char *name)
+{
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+    // Through the generic function pointer type, which may be cast to any other.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+using CreateReader = HRESULT(WINAPI *)(REFIID, void **, IMalloc *);
+using CreateMemoryStream = IStream *(WINAPI *)(const BYTE *, UINT);
+
 // XmlLite's errors are HRESULTs without a text in the system's message table.
 std::string errorText(HRESULT error)
 {
@@ -77,11 +93,18 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
         reason = "The file is too large";
         return std::nullopt;
     }
+    static const auto create = systemFunction<CreateReader>(L"xmllite.dll", "CreateXmlReader");
+    static const auto createStream =
+            systemFunction<CreateMemoryStream>(L"shlwapi.dll", "SHCreateMemStream");
+    if (!create || !createStream) {
+        reason = "XmlLite (xmllite.dll) is not available";
+        return std::nullopt;
+    }
     Held<IStream> stream;
-    stream.p = SHCreateMemStream(reinterpret_cast<const BYTE *>(bytes.data()), UINT(bytes.size()));
+    stream.p = createStream(reinterpret_cast<const BYTE *>(bytes.data()), UINT(bytes.size()));
     Held<IXmlReader> reader;
     if (!stream.p
-        || FAILED(CreateXmlReader(IID_IXmlReader, reinterpret_cast<void **>(&reader.p), nullptr))
+        || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void **>(&reader.p), nullptr))
         || FAILED(reader.p->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit))
         || FAILED(reader.p->SetInput(stream.p))) {
         reason = "Not enough memory to read XML";

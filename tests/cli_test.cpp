@@ -239,6 +239,16 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     EXPECT_EQ(walk(root + "/App/notes.txt"), std::vector<std::string>{ root + "/App/notes.txt" });
     EXPECT_EQ(walk("-"), std::vector<std::string>{ "-" });
     EXPECT_EQ(unreadable, std::vector<std::string>{});
+
+    // A folder named is walked even when its name starts with ".".
+    EXPECT_EQ(walk(root + "/App/.backup"),
+              std::vector<std::string>{ root + "/App/.backup/Old.dpr" });
+    fs::create_directory(toPath(dir.filePath("empty")));
+    const Result none = sortCli({ "--check", dir.filePath("empty") });
+    EXPECT_EQ(none.code, ExitCode::Ok);
+    EXPECT_EQ(none.err,
+              "kelvane-sort: note: " + dir.filePath("empty")
+                      + ": nothing to do: no .dpr or .dpk file below this folder\n");
 }
 
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)

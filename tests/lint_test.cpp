@@ -66,16 +66,21 @@ TEST_F(Lint, ReportsMissingUnitFilesWithTheOneFoundUnderTheRoot)
     EXPECT_EQ(result.code, ExitCode::WouldChange);
 }
 
-// Names are matched as Windows does, without regard to letter case; --lint=case reports where
-// the case differs, spelling the written path as on disk with its own separators.
+// Names are matched as Windows does, without regard to letter case, ".." taken away before the
+// disk is read; --lint=case reports where the case differs, spelling the written path as on
+// disk with its own separators.
 TEST_F(Lint, MatchesLetterCaseAsWindowsAndReportsItOnRequest)
 {
     put("src/App/Main.pas");
     put("src/App/Forms/Login.pas");
     put("src/Shared/Util.pas");
+    // Where the disk tells letter case apart, the name spelt as written is the one taken.
+    put("src/App/EXACT.pas");
+    put("src/App/Exact.pas");
     putProject("  Main in 'main.PAS',\r\n"
                "  Login in 'FORMS/login.pas',\r\n"
-               "  Util in '..\\shared\\Missing\\..\\Util.pas';");
+               "  Util in '..\\shared\\Missing\\..\\Util.pas',\r\n"
+               "  Exact in 'Exact.pas';");
     const Result plain = sortCli({ "--lint", project() });
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(plain.code, ExitCode::Ok);
