@@ -236,7 +236,11 @@ std::optional<UnitLine> parseUnitLine(std::u16string_view line)
     }
     if (i != line.size())
         return std::nullopt;
+    // The separator would go right after the last part that is not blank; blanks before a
+    // trailing `//` comment stay after it, blanks at the end of the line go.
     unit.slot = lineComment != npos ? lineComment : line.size();
+    while (isBlank(line[unit.slot - 1]))
+        --unit.slot;
     return unit;
 }
 

@@ -191,10 +191,28 @@ const SortCase sortCases[] = {
       "{$R *.res}",
       "uses\n  Alpha in 'Alpha.pas' {AlphaFM}, { last }\n  Beta  in 'Beta.pas'; // main form\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    // A line without a separator takes one right after its last character that is not blank,
+    // before the blanks that lead to a `//` comment; blanks at its end go.
     { "MissingSeparatorWithTheSemicolonBelow",
       "uses\n  Beta in 'Beta.pas',\n  Alpha in 'Alpha.pas' // no separator\n  ;\n\n{$R *.res}",
-      "uses\n  Alpha in 'Alpha.pas' ,// no separator\n  Beta  in 'Beta.pas'\n  ;\n"
+      "uses\n  Alpha in 'Alpha.pas', // no separator\n  Beta  in 'Beta.pas'\n  ;\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeBlanksAndAComment",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'  // note b\n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',  // note b\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MissingSeparatorBeforeTrailingBlanks",
+      "uses\n  C in 'C.pas',\n  B in 'B.pas'   \n  ;\n\n{$R *.res}",
+      "uses\n  B in 'B.pas',\n  C in 'C.pas'\n  ;\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
+    { "LastLineWithATrailingBlankSortsIntoTheMiddle",
+      "uses\n  JclStackTraceViewerMainFrame in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerTrace in 'JclStackTraceViewerTrace.pas',\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas' \n;\n\n{$R *.res}",
+      "uses\n  JclStackTraceViewerMainFrame  in 'JclStackTraceViewerMainFrame.pas' {FrameMain},\n"
+      "  JclStackTraceViewerStackUtils in 'JclStackTraceViewerStackUtils.pas',\n"
+      "  JclStackTraceViewerTrace      in 'JclStackTraceViewerTrace.pas'\n;\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
     { "TrailingBlanksAreDropped", "uses\n  B in 'b.pas', \t\n  A in 'a.pas' ;  \n\n{$R *.res}",
       "uses\n  A in 'a.pas' ,\n  B in 'b.pas';\n"
       "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
@@ -243,6 +261,67 @@ const SortCase sortCases[] = {
     // The empty last line after a final break is a line, so it takes the summary.
     { "SummaryOnTheEmptyLastLine", "uses\n  B in 'b.pas',\n  A in 'a.pas';\n",
       "uses\n  A in 'a.pas',\n  B in 'b.pas';\n{ Total: 2 customer modules, 0 base modules }" },
+
+    // A package lists its units in `contains`: sorted alike, nothing written after the clause,
+    // no line removed.
+    { "PackageSortsItsContainsClause",
+      "package Tools;\n\n{$R *.res}\n{$ALIGN 8}\n\nrequires\n  rtl,\n  vcl;\n\ncontains\n"
+      "  Zeta in 'Source\\Zeta.pas',\n  Alpha in 'Source\\Alpha.pas' {AlphaFM},\n"
+      "  BaseGrid in 'Base\\BaseGrid.pas';\n\nend.\n",
+      "package Tools;\n\n{$R *.res}\n{$ALIGN 8}\n\nrequires\n  rtl,\n  vcl;\n\ncontains\n"
+      "  BaseGrid in 'Base\\BaseGrid.pas',\n  Alpha    in 'Source\\Alpha.pas' {AlphaFM},\n"
+      "  Zeta     in 'Source\\Zeta.pas';\n\nend.\n" },
+    { "PackageKeepsTheLinesAfterItsClause",
+      "{ licence: contains no warranty }\n// package Old;\n(*$IFDEF X*)PACKAGE Tools;\n"
+      "// contains B in 'B.pas';\nRequires rtl; Contains\n  Beta.Unit in 'B.pas',\n"
+      "  {$IFDEF DEBUG}\n  Trace in 'Debug\\Trace.pas',\n  {$ENDIF}\n  Alpha in 'A.pas' \n;\n"
+      "{ Total: 9 customer modules, 0 base modules }\n\n\n{$R *.res}\nuses\n  Y in 'Y.pas',\n"
+      "  X in 'X.pas';\nend.",
+      "{ licence: contains no warranty }\n// package Old;\n(*$IFDEF X*)PACKAGE Tools;\n"
+      "// contains B in 'B.pas';\nRequires rtl; Contains\n  Beta.Unit in 'B.pas',\n"
+      "  {$IFDEF DEBUG}\n  Trace     in 'Debug\\Trace.pas',\n  {$ENDIF}\n  Alpha     in "
+      "'A.pas'\n;\n"
+      "{ Total: 9 customer modules, 0 base modules }\n\n\n{$R *.res}\nuses\n  Y in 'Y.pas',\n"
+      "  X in 'X.pas';\nend." },
+    { "NotAPackageWhenAnotherWordComesFirst",
+      "program Packager;\nuses\n  B in 'B.pas',\n  A in 'A.pas';\ncontains\n  D in 'D.pas',\n"
+      "  C in 'C.pas';\n\n{$R *.res}",
+      "program Packager;\nuses\n  A in 'A.pas',\n  B in 'B.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\ncontains\n  D in 'D.pas',\n"
+      "  C in 'C.pas';\n{$R *.res}" },
+    // A memory manager named by the first unit line is initialised first: it never moves.
+    { "MemoryManagerStaysFirst",
+      "program Mem;\nuses\n  FastMM4 in 'Lib\\FASTMM4\\FastMM4.pas',\n"
+      "  FastCode in 'FastCode\\FastCode.pas',\n  Main in 'Main.pas' {MainFM};\n\n{$R *.res}",
+      "program Mem;\nuses\n  FastMM4  in 'Lib\\FASTMM4\\FastMM4.pas',\n"
+      "  FastCode in 'FastCode\\FastCode.pas',\n  Main     in 'Main.pas' {MainFM};\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    // The unit's name, after any comment before it, in any letter case; the line keeps the
+    // separator of its place, none here.
+    { "MemoryManagerInAnyLetterCase",
+      "uses\n  { first } mormot.CORE.fpcx64mm in 'Z\\fpcx64mm.pas' // mm\n  ,\n"
+      "  sharemem in 'Z\\ShareMem.pas',\n  A in 'A.pas';\n\n{$R *.res}",
+      "uses\n  { first } mormot.CORE.fpcx64mm in 'Z\\fpcx64mm.pas' // mm\n  ,\n"
+      "  A                              in 'A.pas',\n"
+      "  sharemem                       in 'Z\\ShareMem.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MemoryManagerFirstAmongManyUnitLines",
+      "uses\n  Forms,\n  ShareMem in 'Z\\ShareMem.pas',\n  C in 'C.pas',\n  A in 'A.pas' // a\n;\n"
+      "{$R *.res}",
+      "uses\n  Forms,\n  ShareMem in 'Z\\ShareMem.pas',\n  A        in 'A.pas', // a\n"
+      "  C        in 'C.pas'\n;\n{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    { "MemoryManagerInAPackage",
+      "package P;\ncontains\n  BrainMM in 'X\\BrainMM.pas',\n  B in 'B.pas',\n  A in "
+      "'A.pas';\nend.",
+      "package P;\ncontains\n  BrainMM in 'X\\BrainMM.pas',\n  A       in 'A.pas',\n"
+      "  B       in 'B.pas';\nend." },
+    // Only the unit's whole name counts, and only on the first unit line.
+    { "OtherUnitsMove",
+      "uses\n  FastMM4Options in 'Z\\FastMM4Options.pas',\n  B in 'B.pas',\n"
+      "  FastMM5 in 'Z\\FastMM5.pas';\n\n{$R *.res}",
+      "uses\n  B              in 'B.pas',\n  FastMM4Options in 'Z\\FastMM4Options.pas',\n"
+      "  FastMM5        in 'Z\\FastMM5.pas';\n{ Total: 3 customer modules, 0 base modules }\n"
+      "{$R *.res}" },
 };
 
 class SortCases : public testing::TestWithParam<SortCase>
@@ -298,6 +377,37 @@ TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
     EXPECT_EQ(report.removedLines, 1);
     sorted(once, &report);
     EXPECT_FALSE(report.changed);
+}
+
+TEST(SortUsesBlock, CountsAPackagesModulesWithoutASummary)
+{
+    SortReport report;
+    sorted(crlf("package P;\ncontains\n  B in 'Base\\B.pas',\n  A in 'A.pas';\n\n{$R *.res}"),
+           &report);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
+    EXPECT_EQ(report.customerModules, 1);
+    EXPECT_EQ(report.baseModules, 1);
+    EXPECT_EQ(report.summaryAt, -1);
+    EXPECT_EQ(report.removedLines, 0);
+
+    sorted(crlf("package P;\nrequires rtl;\nuses\n  A in 'A.pas';\nend."), &report);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::NoClause);
+}
+
+// Names given for one run are kept first too, in any letter case; the list itself is untouched.
+TEST(SortUsesBlock, KeepsNamesGivenForOneRunFirst)
+{
+    const std::u16string input =
+            crlf("uses\n  MyAlloc in 'Z\\MyAlloc.pas',\n  A in 'A.pas';\n\n{$R *.res}");
+    ProjectText text(input);
+    SortUsesBlock(text, SortOptions{ { u"Other", u"MYALLOC" } });
+    EXPECT_EQ(text.text(),
+              crlf("uses\n  MyAlloc in 'Z\\MyAlloc.pas',\n  A       in 'A.pas';\n"
+                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
+    EXPECT_EQ(sorted(input),
+              crlf("uses\n  A       in 'A.pas',\n  MyAlloc in 'Z\\MyAlloc.pas';\n"
+                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
+    EXPECT_EQ(memoryManagerUnits().size(), 7U);
 }
 
 // A single huge name would pad every other unit line to its column: the result is never made.
