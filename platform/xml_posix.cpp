@@ -64,6 +64,33 @@ void XMLCALL startDoctype(void *data, const XML_Char *, const XML_Char *, const 
     XML_StopParser(reading.parser, XML_FALSE);
 }
 
+// The Windows code pages of one byte a character ("windows-1252", as XmlLite reads them on
+// Windows), which expat does not know itself; it knows UTF-8, UTF-16 and ISO-8859-1.
+int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
+{
+    std::string lower;
+    for (const char *c = name; *c != '\0'; ++c)
+        lower += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    constexpr std::string_view prefix = "windows-";
+    if (!lower.starts_with(prefix) || lower.size() > prefix.size() + 5
+        || lower.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+        return XML_STATUS_ERROR;
+    const unsigned page = unsigned(std::stoul(lower.substr(prefix.size())));
+    if (!hasCodePage(page))
+        return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = char(byte);
+        const std::optional<std::u16string> decoded = decodeCodePage(page, std::string_view(&c, 1));
+        if (!decoded || decoded->size() != 1)
+            return XML_STATUS_ERROR; // a page of two bytes a character
+        info->map[byte] = int(decoded->front());
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 } // namespace
 
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason)
@@ -79,6 +106,7 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characters);
     XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
+    XML_SetUnknownEncodingHandler(parser.get(), unknownEncoding, nullptr);
     // Fed in parts that an int can count.
     constexpr std::size_t part = INT_MAX / 2;
     XML_Status status = XML_STATUS_OK;
