@@ -39,24 +39,10 @@ std::string folderPart(const std::string &name)
     return name.substr(0, name.size() - file.size());
 }
 
-} // namespace
-
-Linter::Linter(std::ostream &out, Say note, Say error)
-    : m_out(out), m_note(std::move(note)), m_error(std::move(error))
-{ }
-
-void Linter::finding(const std::string &where, const std::u16string &message)
-{
-    m_found = true;
-    const std::string line = where + ": " + utf::toUtf8(message) + "\n";
-    m_out.write(line.data(), std::streamsize(line.size()));
-    m_out.flush();
-}
-
 // The .dproj that belongs to the project file `name` (`file` on disk in `folder`) and lists
 // units, read; nothing when there is none. One that cannot be read is an error of its own.
-static std::optional<Dproj> dprojOf(Disk &disk, const fs::path &folder, const std::string &name,
-                                    const std::string &file, const Linter::Say &error)
+std::optional<Dproj> dprojOf(Disk &disk, const fs::path &folder, const std::string &name,
+                             const std::string &file, const Linter::Say &error)
 {
     const std::string projectName = nameOf(pathOf(file).filename());
     const Disk::Entry *entry = dprojBeside(disk, folder, projectName);
@@ -83,6 +69,20 @@ static std::optional<Dproj> dprojOf(Disk &disk, const fs::path &folder, const st
     if (dproj.units.empty())
         return std::nullopt; // a package's .dproj often lists only the packages it requires
     return dproj;
+}
+
+} // namespace
+
+Linter::Linter(std::ostream &out, Say note, Say error)
+    : m_out(out), m_note(std::move(note)), m_error(std::move(error))
+{ }
+
+void Linter::finding(const std::string &where, const std::u16string &message)
+{
+    m_found = true;
+    const std::string line = where + ": " + utf::toUtf8(message) + "\n";
+    m_out.write(line.data(), std::streamsize(line.size()));
+    m_out.flush();
 }
 
 void Linter::lint(const std::string &name, const std::string &file, const ProjectText &text,

@@ -32,7 +32,10 @@ void walkFolder(const fs::path &folder, const std::string &relative,
     for (; !error && entries != end; entries.increment(error)) {
         const fs::directory_entry &entry = *entries;
         const std::string name = nameOf(entry.path().filename());
-        const std::string below = relative.empty() ? name : relative + "/" + name;
+        std::string below = relative;
+        if (!below.empty())
+            below += '/';
+        below += name;
         std::error_code statusError;
         if (entry.is_symlink(statusError)) {
             // A link is followed only to a file: one to a folder may lead out of the tree or
