@@ -114,7 +114,15 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     std::vector<std::size_t> open; // indices of the elements not yet ended
     XmlNodeType type = XmlNodeType_None;
     HRESULT result = S_OK;
-    while ((result = reader.p->Read(&type)) == S_OK) {
+    // Some versions of XmlLite (Wine's) answer a document cut off inside an element not with
+    // an error but with the same text node again and again. XmlLite never gives two text nodes
+    // of one kind in a row otherwise: such a pair ends the reading, and the open element makes
+    // it a failure.
+    XmlNodeType previous = XmlNodeType_None;
+    while ((result = reader.p->Read(&type)) == S_OK && type != XmlNodeType_None) {
+        if (type == previous && (type == XmlNodeType_Whitespace || type == XmlNodeType_Text))
+            break;
+        previous = type;
         switch (type) {
         case XmlNodeType_Element: {
             XmlElement element;
@@ -146,9 +154,10 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
             break;
         }
     }
-    if (SUCCEEDED(result))
+    if (SUCCEEDED(result) && open.empty())
         return elements;
-    reason = "line " + std::to_string(lineNumber(reader.p)) + ": " + errorText(result);
+    reason = "line " + std::to_string(lineNumber(reader.p)) + ": "
+            + (SUCCEEDED(result) ? "the document ends inside an element" : errorText(result));
     return std::nullopt;
 }
 

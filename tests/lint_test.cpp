@@ -74,9 +74,10 @@ TEST_F(Lint, MatchesLetterCaseAsWindowsAndReportsItOnRequest)
     put("src/App/Main.pas");
     put("src/App/Forms/Login.pas");
     put("src/Shared/Util.pas");
-    // Where the disk tells letter case apart, the name spelt as written is the one taken.
-    put("src/App/EXACT.pas");
+    // Where the disk tells letter case apart, the name spelt as written is the one taken;
+    // elsewhere the second name is the first file's.
     put("src/App/Exact.pas");
+    put("src/App/EXACT.pas");
     putProject("  Main in 'main.PAS',\r\n"
                "  Login in 'FORMS/login.pas',\r\n"
                "  Util in '..\\shared\\Missing\\..\\Util.pas',\r\n"
@@ -175,8 +176,8 @@ TEST_F(Lint, ReportsADprojThatIsNotXmlAndGoesOn)
     EXPECT_EQ(result.out,
               at(5, "unit file not found: 'Main.pas'") + root()
                       + "/src/Other/Other.dpr:3: unit file not found: 'Lost.pas'\n");
-    EXPECT_TRUE(result.err.starts_with("kelvane-sort: error: " + root()
-                                       + "/src/App/App.dproj: line 4: "))
+    EXPECT_TRUE(
+            result.err.starts_with("kelvane-sort: error: " + root() + "/src/App/App.dproj: line "))
             << result.err;
     EXPECT_EQ(result.code, ExitCode::Error);
 }
