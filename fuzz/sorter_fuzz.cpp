@@ -5,10 +5,20 @@
 //   blank lines removed before a directive;
 // - every unit line keeps its content apart from padding and separator, and the block's runs
 //   come out in ascending key order;
+// - a memory manager named by the first unit line stays there;
 // - the counts add up to the number of unit lines;
+// - a package gets no summary and loses no line;
 // - a second run changes nothing;
 // - on a well-formed block followed by a blank gap and a directive, the result equals the
 //   literal adjacent-exchange rewrite.
+// An input whose first byte is 1 is fed, without that byte, as a package: after a `package`
+// line, so that every seed has a package twin one mutation away.
+//
+// A single long name pads every unit line to its column, so a small input can make a result of
+// millions of characters. Under the sanitizers every pass over such a result costs seconds: the
+// checks that read the result line by line, and the second run, are made on results up to
+// `thoroughLimit` characters only. Larger results are still made and checked line by line where
+// they keep the input's lines.
 
 #include "literal_sorter.h"
 #include "pascalsyntax.h"
@@ -18,10 +28,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr std::size_t thoroughLimit = std::size_t(1) << 20;
 
 void check(bool condition)
 {
@@ -69,13 +82,37 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
     return true;
 }
 
+// Whether the first unit line of `text` names a unit that must stay first.
+bool namesMemoryManager(std::u16string_view line)
+{
+    const std::optional<pascal::UnitLine> unit = pascal::parseUnitLine(line);
+    if (!unit)
+        return false;
+    const std::u16string_view name = line.substr(unit->nameStart, unit->nameEnd - unit->nameStart);
+    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(),
+                       [name](const std::u16string &kept) {
+                           return pascal::sameNameIgnoringCase(name, kept);
+                       });
+}
+
+std::size_t characters(const ProjectText &text)
+{
+    std::size_t count = 0;
+    for (std::ptrdiff_t i = 0; i < text.lineCount(); ++i)
+        count += text.lineView(i).size();
+    return count;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::u16string input =
-            utf::fromUtf8(std::string_view(reinterpret_cast<const char *>(data), size));
+    const bool asPackage = size > 0 && data[0] == 1;
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    const std::u16string input = asPackage ? u"package Fuzz;\r\n" + utf::fromUtf8(bytes.substr(1))
+                                           : utf::fromUtf8(bytes);
     const ProjectText before(input);
+    const bool package = pascal::clauseKindOf(before) == pascal::ClauseKind::Contains;
     ProjectText text = before;
     const SortReport report = SortUsesBlock(text);
 
@@ -86,6 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::ptrdiff_t first = report.first, last = report.last;
     for (std::ptrdiff_t i = 0; i < first; ++i)
         check(text.lineView(i) == before.lineView(i));
+    check(std::size_t(report.customerModules + report.baseModules)
+          == std::size_t(last - first + 1) - report.fixedLines.size());
+    check(!package || (report.summaryAt < 0 && report.removedLines == 0));
+    const bool firstStays = namesMemoryManager(before.lineView(first));
+    if (firstStays)
+        check(content(text.lineView(first)) == content(before.lineView(first)));
+    const bool thorough = characters(text) <= thoroughLimit;
 
     // Inside the block: fixed lines in place, unit lines the same contents in key order per run.
     std::vector<bool> fixed(std::size_t(last - first + 1));
@@ -95,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     std::vector<std::u16string> contentBefore, contentAfter;
     std::u16string_view previousKey;
-    for (std::ptrdiff_t i = first; i <= last; ++i) {
+    for (std::ptrdiff_t i = first; i <= last && thorough; ++i) {
         if (fixed[std::size_t(i - first)]) {
             previousKey = {};
             continue;
@@ -110,12 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             || key.find_first_of(u",;") != std::u16string_view::npos)
             continue;
         check(!unitKeyLess(key, previousKey));
-        previousKey = key;
+        previousKey = i == first && firstStays ? std::u16string_view() : key;
     }
     std::sort(contentBefore.begin(), contentBefore.end());
     std::sort(contentAfter.begin(), contentAfter.end());
     check(contentBefore == contentAfter);
-    check(std::size_t(report.customerModules + report.baseModules) == contentBefore.size());
 
     // Between the block and the summary nothing changes; below it only blank lines go, and only
     // when a directive follows.
@@ -140,12 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(removed == report.removedLines && (removed == 0 || report.directiveFound));
     }
 
+    if (!thorough)
+        return 0;
     ProjectText again = text;
     const SortReport second = SortUsesBlock(again);
     check(again == text && !second.changed);
 
-    // The quadratic literal rewrite only on small inputs.
-    if (size <= 8192 && wellFormed(before, report)) {
+    // The quadratic literal rewrite only on small inputs, and where no memory manager stays first.
+    if (size <= 8192 && !firstStays && wellFormed(before, report)) {
         ProjectText literal = before;
         literalSortUsesBlock(literal);
         check(literal == text);

@@ -18,19 +18,6 @@ struct Token
     bool closed = true; // for strings: closed on their line
 };
 
-// The index after a name starting at `i`: identifier parts, and dots each followed by a part.
-std::size_t nameEnd(std::u16string_view line, std::size_t i, std::size_t end)
-{
-    for (;;) {
-        while (i < end && isIdentifierPart(line[i]))
-            ++i;
-        if (i + 1 < end && line[i] == u'.' && isIdentifierStart(line[i + 1]))
-            ++i;
-        else
-            return i;
-    }
-}
-
 // Calls `visit(token)` for each token of code from line `fromLine` at `fromColumn` (outside any
 // comment) up to line `toLine` before `toColumn`, until `visit` returns false.
 template<typename Visit>
@@ -56,10 +43,13 @@ void forEachToken(const ProjectText &text, Index fromLine, std::size_t fromColum
                         ++i;
                         continue;
                     }
-                    // A digit starts a number, read as far as a name would be.
+                    // A name, a number (digits and letters, read as one), or one other character.
                     const bool name = isIdentifierStart(line[i]);
-                    const std::size_t after =
-                            isIdentifierPart(line[i]) ? nameEnd(line, i, codeEnd) : i + 1;
+                    std::size_t after = name ? unitNameEnd(line, i) : i + 1;
+                    if (!name && isIdentifierPart(line[i])) {
+                        while (after < codeEnd && isIdentifierPart(line[after]))
+                            ++after;
+                    }
                     const Token::Kind kind = name ? Token::Kind::Name : Token::Kind::Other;
                     if (!visit(Token{ kind, l, line.substr(i, after - i) }))
                         return;

@@ -72,20 +72,6 @@ std::size_t skipTrivia(std::u16string_view line, std::size_t i, std::size_t *lin
     return i;
 }
 
-// The index after a dotted identifier starting at `i`, or npos.
-std::size_t skipUnitName(std::u16string_view line, std::size_t i)
-{
-    for (;;) {
-        if (i >= line.size() || !isIdentifierStart(line[i]))
-            return npos;
-        while (i < line.size() && isIdentifierPart(line[i]))
-            ++i;
-        if (i + 1 >= line.size() || line[i] != u'.')
-            return i;
-        ++i; // the dot, followed by the next part
-    }
-}
-
 // The index after a string closed on this line that starts at `i`, or npos.
 std::size_t skipString(std::u16string_view line, std::size_t i)
 {
@@ -170,6 +156,19 @@ bool isIdentifierPart(char16_t c)
     return isIdentifierStart(c) || isDigit(c);
 }
 
+std::size_t unitNameEnd(std::u16string_view line, std::size_t i)
+{
+    if (i >= line.size() || !isIdentifierStart(line[i]))
+        return i;
+    for (;;) {
+        while (i < line.size() && isIdentifierPart(line[i]))
+            ++i;
+        if (i + 1 >= line.size() || line[i] != u'.' || !isIdentifierStart(line[i + 1]))
+            return i;
+        ++i; // the dot, followed by the next part
+    }
+}
+
 bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
@@ -206,8 +205,10 @@ std::optional<UnitLine> parseUnitLine(std::u16string_view line)
 {
     UnitLine unit;
     unit.nameStart = skipTrivia(line, 0);
-    unit.nameEnd = unit.nameStart == npos ? npos : skipUnitName(line, unit.nameStart);
-    if (unit.nameEnd == npos)
+    if (unit.nameStart == npos)
+        return std::nullopt;
+    unit.nameEnd = unitNameEnd(line, unit.nameStart);
+    if (unit.nameEnd == unit.nameStart)
         return std::nullopt;
 
     // The marker follows the name after blanks and comments, and no " in " comes before it.

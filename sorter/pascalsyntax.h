@@ -83,6 +83,10 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
 bool isIdentifierStart(char16_t c);
 bool isIdentifierPart(char16_t c);
 
+// The index after the dotted unit name that starts at `i`: identifiers joined by dots, each dot
+// followed by the next identifier. `i` itself when no identifier starts there.
+std::size_t unitNameEnd(std::u16string_view line, std::size_t i);
+
 // Space, tab, vertical tab and form feed.
 bool isBlank(char16_t c);
 // Whether `line` is empty or holds white space only.

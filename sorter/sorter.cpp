@@ -2,6 +2,7 @@
 
 #include "capacity.h"
 #include "pascalsyntax.h"
+#include "summary.h"
 #include "textcase.h"
 
 #include <algorithm>
@@ -15,8 +16,17 @@ namespace {
 using Index = std::ptrdiff_t;
 constexpr std::size_t npos = std::u16string_view::npos;
 constexpr std::u16string_view marker = pascal::unitMarker;
-constexpr std::u16string_view summaryHead = u"{ Total: ";
-constexpr Index lineBreakLength = 2; // CR LF, as the editor holds the text
+constexpr Index lineBreakLength = summary::lineBreakLength;
+
+// Appends `count` spaces, a piece at a time: a huge name pads every other line by as much.
+void appendSpaces(std::u16string &out, std::size_t count)
+{
+    constexpr std::u16string_view spaces = u"                                                "
+                                           u"                ";
+    for (; count > spaces.size(); count -= spaces.size())
+        out.append(spaces);
+    out.append(spaces.substr(0, count));
+}
 
 std::size_t trailingBlanks(std::u16string_view text)
 {
@@ -36,6 +46,11 @@ struct Unit
     std::u16string_view key;
 
     std::u16string_view head() const { return text.substr(0, parts.slot); }
+    std::u16string_view name() const { return text.substr(0, parts.marker); }
+    std::u16string_view rest() const
+    {
+        return text.substr(parts.marker + marker.size(), parts.slot - parts.marker - marker.size());
+    }
     std::u16string_view tail() const { return text.substr(parts.slot + parts.separatorLength); }
     std::u16string_view separator() const { return text.substr(parts.slot, parts.separatorLength); }
 };
@@ -48,7 +63,21 @@ struct Block
     std::size_t width = 0; // the widest 1-based marker position
 };
 
-Block findBlock(const ProjectText &text, const pascal::Clause &clause)
+// Whether the first unit line names a unit that must be initialised first.
+bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
+{
+    const std::u16string_view name =
+            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
+    const auto same = [name](const std::u16string &kept) {
+        return pascal::sameNameIgnoringCase(name, kept);
+    };
+    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
+            || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
+}
+
+// The clause's unit lines, the other lines between the first and the last of them, and the
+// width they are laid at.
+Block findBlock(const ProjectText &text, const pascal::Clause &clause, const SortOptions &options)
 {
     Block block;
     for (Index i = clause.keywordLine + 1; i <= clause.endLine; ++i) {
@@ -62,6 +91,7 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause)
     }
     if (block.units.empty())
         return block;
+    block.firstStays = namesUnitKeptFirst(block.units.front(), options);
     for (Index i = block.units.front().line, k = 0; i <= block.units.back().line; ++i) {
         if (block.units[std::size_t(k)].line == i)
             ++k;
@@ -71,34 +101,88 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause)
     return block;
 }
 
+// The unit line up to its slot re-laid at `width`, as appendAligned would, from the marker that is
+// already known.
+void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
+{
+    const std::u16string_view name = unit.name();
+    out.append(name);
+    appendSpaces(out, width > name.size() ? width - name.size() : 0);
+    out.append(u"in ");
+    out.append(unit.rest());
+}
+
 // ---- Step 3: keys and order ------------------------------------------------------------------
 
-// The key of a unit line is taken from it as re-laid, without its separator. Padding and the
-// removed separator lie outside the key unless a comment before the marker holds an apostrophe,
-// or the path lacks ".pas" and a trailing comment has one: only then is the re-laid line made.
+// The key of a unit line is taken from it as re-laid, without its separator: its name, the
+// padding, "in ", the rest up to the slot and the tail after the separator. Neither the padding
+// nor "in " holds an apostrophe or a piece of ".pas", and no ".pas" spans two of these parts
+// (the rest ends with an apostrophe, a comment's end or a blank). So the key is found part by
+// part, and is a view into the line unless it spans parts (an apostrophe in a comment before the
+// marker, or a path without ".pas" and a trailing comment with one): only then is it made, and
+// only the key, never the whole re-laid line.
 void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys)
 {
-    const std::u16string_view head = unit.head();
-    const bool apostropheAfterMarker = unit.text.find(u'\'') > unit.parts.marker;
-    const bool keyInHead = unit.parts.separatorLength == 0 || head.find(u".pas") != npos
-            || unit.tail().find(u".pas") == npos;
-    if (apostropheAfterMarker && keyInHead) {
-        unit.key = unitFileKeyView(unit.parts.separatorLength == 0 ? unit.text : head);
+    const std::u16string_view name = unit.name();
+    const std::size_t padding = width > name.size() ? width - name.size() : 0;
+    const std::u16string_view in = u"in ";
+    struct Part
+    {
+        std::u16string_view text; // empty for the padding
+        std::size_t size;
+        std::size_t at = 0; // in the re-laid line
+    };
+    Part parts[] = { { name, name.size() },
+                     { {}, padding },
+                     { in, in.size() },
+                     { unit.rest(), unit.rest().size() },
+                     { unit.tail(), unit.tail().size() } };
+    for (std::size_t k = 1; k < std::size(parts); ++k)
+        parts[k].at = parts[k - 1].at + parts[k - 1].size;
+    const auto first = [&parts](std::u16string_view needle) {
+        for (const Part &part : parts) {
+            const std::size_t at = part.text.find(needle);
+            if (at != npos)
+                return part.at + at;
+        }
+        return npos;
+    };
+    const std::size_t apostrophe = first(u"'");
+    const std::size_t start = apostrophe == npos ? 0 : apostrophe + 1;
+    const std::size_t end = first(u".pas");
+    if (end == npos || end <= start) {
+        unit.key = {};
         return;
     }
-    std::u16string laid;
-    appendAligned(laid, head, width);
-    laid.append(unit.tail());
-    madeKeys.emplace_back(unitFileKeyView(laid));
-    unit.key = madeKeys.back();
+    for (const Part &part : parts) {
+        if (start >= part.at && end <= part.at + part.size && !part.text.empty()) {
+            unit.key = part.text.substr(start - part.at, end - start);
+            return;
+        }
+    }
+    std::u16string &key = madeKeys.emplace_back();
+    key.reserve(end - start);
+    for (const Part &part : parts) {
+        const std::size_t from = std::max(start, part.at);
+        const std::size_t to = std::min(end, part.at + part.size);
+        if (from >= to)
+            continue;
+        if (part.text.empty())
+            appendSpaces(key, to - from);
+        else
+            key.append(part.text.substr(from - part.at, to - from));
+    }
+    unit.key = key;
 }
 
 // For each place of the block's unit lines, the unit that goes there: each run of consecutive
 // unit lines sorted on its own, stably, so that lines with equal keys keep their order. The sort
 // moves small entries holding the keys themselves: a large block's comparisons then stay within
 // one compact array instead of reaching into every unit.
-std::vector<std::size_t> sortRuns(const Block &block)
+std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &madeKeys)
 {
+    for (Unit &unit : block.units)
+        takeKey(unit, block.width, madeKeys);
     struct Entry
     {
         const char16_t *key;
@@ -144,43 +228,10 @@ std::size_t laidLength(const Unit &unit, std::size_t width, std::size_t separato
 void appendLaid(std::u16string &out, const Unit &unit, std::size_t width,
                 std::u16string_view separator)
 {
-    appendAligned(out, unit.head(), width);
+    appendHead(out, unit, width);
     out.append(separator);
     out.append(unit.tail());
     out.resize(out.size() - trailingBlanks(out));
-}
-
-// ---- Steps 5 and 6: the summary and the gap --------------------------------------------------
-
-struct Summary
-{
-    bool written = false; // false when the clause ends the text
-    bool inserted = false;
-    std::vector<Index> blankLines; // of the gap, in the text before the rewrite
-    bool directiveFound = false;
-};
-
-Summary placeSummary(const ProjectText &text, Index endLine)
-{
-    Summary summary;
-    const Index at = endLine + 1;
-    if (!text.hasLine(at))
-        return summary;
-    summary.written = true;
-    const std::u16string_view after = text.lineView(at);
-    summary.inserted = !pascal::isBlankLine(after) && !isSummaryLine(after);
-    const Index count = text.lineCount();
-    for (Index j = summary.inserted ? at : at + 1; j < count; ++j) {
-        const std::u16string_view line = text.lineView(j);
-        if (line.find(u"$R") != npos) {
-            summary.directiveFound = true;
-            return summary;
-        }
-        if (pascal::isBlankLine(line))
-            summary.blankLines.push_back(j);
-    }
-    summary.blankLines.clear(); // no directive follows: the lines below are the program's body
-    return summary;
 }
 
 Index textLength(const ProjectText &text)
@@ -192,38 +243,23 @@ Index textLength(const ProjectText &text)
     return length + lineBreakLength * std::max<Index>(0, lines - 1);
 }
 
-// How much longer the text grows by the summary and the removed gap.
-Index summaryGrowth(const ProjectText &text, const Summary &summary, Index endLine,
-                    const std::u16string &line)
-{
-    if (!summary.written)
-        return 0;
-    Index growth = Index(line.size());
-    growth += summary.inserted ? lineBreakLength : -Index(text.lineView(endLine + 1).size());
-    for (const Index blank : summary.blankLines)
-        growth -= Index(text.lineView(blank).size()) + lineBreakLength;
-    return growth;
-}
-
 bool containsBase(std::u16string_view text)
 {
     return upperCaseContains(text, u"BASE");
 }
 
-// Whether the first unit line names a unit that must be initialised first.
-bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
+SortReport withOutcome(SortReport report, SortReport::Outcome outcome)
 {
-    const std::u16string_view name =
-            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
-    const auto same = [name](const std::u16string &kept) {
-        return pascal::sameNameIgnoringCase(name, kept);
-    };
-    return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
-            || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
+    report.outcome = outcome;
+    return report;
 }
 
-void countModules(const Block &block, SortReport &report)
+// The block's bounds, fixed lines and module counts.
+void describeBlock(const Block &block, SortReport &report)
 {
+    report.first = block.units.front().line;
+    report.last = block.units.back().line;
+    report.fixedLines = block.fixedLines;
     for (const Unit &unit : block.units) {
         const bool base = containsBase(unit.head()) || containsBase(unit.tail());
         ++(base ? report.baseModules : report.customerModules);
@@ -257,50 +293,28 @@ Index sortedLength(const Block &block, const std::vector<std::size_t> &order, In
 void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<std::size_t> &order,
                       SortReport &report)
 {
-    std::vector<std::u16string> laid(order.size());
+    // Every re-laid line in one buffer: a block of many thousand lines costs one allocation.
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        size += laidLength(block.units[order[k]], block.width,
+                           block.units[k].parts.separatorLength);
+    std::u16string laid;
+    laid.reserve(size);
+    std::vector<std::size_t> ends(order.size());
     std::vector<bool> differs(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Unit &unit = block.units[order[k]];
-        laid[k].reserve(laidLength(unit, block.width, 1));
-        appendLaid(laid[k], unit, block.width, block.units[k].separator());
-        differs[k] = laid[k] != block.units[k].text;
+    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
+        appendLaid(laid, block.units[order[k]], block.width, block.units[k].separator());
+        ends[k] = laid.size();
+        differs[k] = std::u16string_view(laid).substr(start) != block.units[k].text;
         report.changed = report.changed || differs[k];
     }
-    // Only now is the text changed: the units' views point into it.
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    // Only now is the text changed: the units' views point into it, and storing a line may lay
+    // the text out afresh.
+    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
         if (differs[k])
-            text.replaceLine(block.units[k].line, laid[k]);
+            text.replaceLine(block.units[k].line,
+                             std::u16string_view(laid).substr(start, ends[k] - start));
     }
-}
-
-void writeSummary(ProjectText &text, const Summary &summary, Index at,
-                  const std::u16string &summaryText, SortReport &report)
-{
-    report.summaryAt = at;
-    if (summary.inserted) {
-        text.insertLine(at, summaryText);
-        report.summaryInserted = report.changed = true;
-    } else if (text.lineView(at) != summaryText) {
-        text.replaceLine(at, summaryText);
-        report.changed = true;
-    }
-}
-
-// The blank lines of the gap, from the last up, in runs; an inserted summary moved them down.
-void removeGap(ProjectText &text, const Summary &summary, SortReport &report)
-{
-    const Index shift = summary.inserted ? 1 : 0;
-    const std::vector<Index> &blanks = summary.blankLines;
-    for (std::size_t end = blanks.size(); end > 0;) {
-        std::size_t start = end - 1;
-        while (start > 0 && blanks[start - 1] + 1 == blanks[start])
-            --start;
-        text.deleteLines(blanks[start] + shift, Index(end - start));
-        end = start;
-    }
-    report.directiveFound = summary.directiveFound;
-    report.removedLines = Index(blanks.size());
-    report.changed = report.changed || report.removedLines > 0;
 }
 
 } // namespace
@@ -327,7 +341,7 @@ void appendAligned(std::u16string &out, std::u16string_view line, std::size_t wi
     const std::u16string_view rest =
             restFrom < line.size() ? line.substr(restFrom) : std::u16string_view();
     out.append(name);
-    out.append(width > name.size() ? width - name.size() : 0, u' ');
+    appendSpaces(out, width > name.size() ? width - name.size() : 0);
     out.append(u"in ");
     out.append(rest);
 }
@@ -360,38 +374,6 @@ bool unitKeyLess(std::u16string_view a, std::u16string_view b)
     return a.size() < b.size(); // a proper prefix first
 }
 
-std::u16string summaryLine(int customerModules, int baseModules)
-{
-    const auto number = [](int value) {
-        const std::string digits = std::to_string(value);
-        return std::u16string(digits.begin(), digits.end());
-    };
-    return std::u16string(summaryHead) + number(customerModules) + u" customer modules, "
-            + number(baseModules) + u" base modules }";
-}
-
-bool isSummaryLine(std::u16string_view line)
-{
-    // "{ Total: N customer modules, N base modules }", possibly indented.
-    std::size_t i = 0;
-    while (i < line.size() && pascal::isBlank(line[i]))
-        ++i;
-    const auto literal = [&](std::u16string_view text) {
-        if (line.substr(i, text.size()) != text)
-            return false;
-        i += text.size();
-        return true;
-    };
-    const auto number = [&] {
-        const std::size_t start = i;
-        while (i < line.size() && line[i] >= u'0' && line[i] <= u'9')
-            ++i;
-        return i > start;
-    };
-    return literal(summaryHead) && number() && literal(u" customer modules, ") && number()
-            && literal(u" base modules }") && i == line.size();
-}
-
 const std::vector<std::u16string> &memoryManagerUnits()
 {
     static const std::vector<std::u16string> units{
@@ -409,46 +391,35 @@ SortReport SortUsesBlock(ProjectText &text)
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
 {
     SortReport report;
-    const bool package = pascal::clauseKindOf(text) == pascal::ClauseKind::Contains;
-    const std::optional<pascal::Clause> clause = pascal::findClause(
-            text, package ? pascal::ClauseKind::Contains : pascal::ClauseKind::Uses);
+    const pascal::ClauseKind kind = pascal::clauseKindOf(text);
+    const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
     if (!clause)
         return report;
-    Block block = findBlock(text, *clause);
-    if (block.units.empty()) {
-        report.outcome = SortReport::Outcome::NoUnitLines;
-        return report;
-    }
-    block.firstStays = namesUnitKeptFirst(block.units.front(), options);
-    report.first = block.units.front().line;
-    report.last = block.units.back().line;
-    report.fixedLines = block.fixedLines;
-    countModules(block, report);
+    Block block = findBlock(text, *clause, options);
+    if (block.units.empty())
+        return withOutcome(report, SortReport::Outcome::NoUnitLines);
+    describeBlock(block, report);
 
     // The result's length is known before any of it is made: a single huge name would pad
     // every other line of the block to its column. A package gets no summary and loses no gap.
-    const Summary summary = package ? Summary{} : placeSummary(text, clause->endLine);
+    const bool package = kind == pascal::ClauseKind::Contains;
+    const summary::Place summary =
+            package ? summary::Place{} : summary::place(text, clause->endLine);
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index lengthBefore =
-            textLength(text) + summaryGrowth(text, summary, clause->endLine, summaryText);
-    if (shortestLength(block, lengthBefore) > MemoCapacity) {
-        report.outcome = SortReport::Outcome::TooLarge;
-        return report;
-    }
+            textLength(text) + summary::growth(text, summary, clause->endLine, summaryText);
+    if (shortestLength(block, lengthBefore) > MemoCapacity)
+        return withOutcome(report, SortReport::Outcome::TooLarge);
     std::deque<std::u16string> madeKeys;
-    for (Unit &unit : block.units)
-        takeKey(unit, block.width, madeKeys);
-    const std::vector<std::size_t> order = sortRuns(block);
-    if (sortedLength(block, order, lengthBefore) > MemoCapacity) {
-        report.outcome = SortReport::Outcome::TooLarge;
-        return report;
-    }
+    const std::vector<std::size_t> order = sortRuns(block, madeKeys);
+    if (sortedLength(block, order, lengthBefore) > MemoCapacity)
+        return withOutcome(report, SortReport::Outcome::TooLarge);
 
-    report.outcome = SortReport::Outcome::Sorted;
     rewriteUnitLines(text, block, order, report);
+    report.outcome = SortReport::Outcome::Sorted;
     if (summary.written) {
-        writeSummary(text, summary, clause->endLine + 1, summaryText, report);
-        removeGap(text, summary, report);
+        summary::write(text, summary, clause->endLine + 1, summaryText, report);
+        summary::removeGap(text, summary, report);
     }
     return report;
 }

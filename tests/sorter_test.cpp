@@ -410,6 +410,28 @@ TEST(SortUsesBlock, KeepsNamesGivenForOneRunFirst)
     EXPECT_EQ(memoryManagerUnits().size(), 7U);
 }
 
+// A long name pads every other unit line to its column, so the rewritten lines outweigh the text
+// they replace many times over.
+TEST(SortUsesBlock, PadsEveryLineToALongName)
+{
+    const std::u16string name(5000, u'N');
+    std::u16string input = u"uses\r\n  " + name + u" in 'Z.pas',\r\n";
+    std::u16string expected = u"uses\r\n";
+    for (int i = 9; i >= 0; --i) {
+        const std::u16string unit = u"  U" + utf::fromUtf8(std::to_string(i));
+        const std::u16string path = u"'U" + utf::fromUtf8(std::to_string(i)) + u".pas'";
+        input += unit + u" in " + path + (i == 0 ? u";\r\n" : u",\r\n");
+        const std::u16string sortedUnit = u"  U" + utf::fromUtf8(std::to_string(9 - i));
+        expected += sortedUnit + std::u16string(name.size() + 3 - sortedUnit.size(), u' ') + u"in '"
+                + sortedUnit.substr(2) + u".pas',\r\n";
+    }
+    input += u"\r\n{$R *.res}";
+    expected += u"  " + name
+            + u" in 'Z.pas';\r\n{ Total: 11 customer modules, 0 base modules }\r\n"
+              u"{$R *.res}";
+    EXPECT_EQ(sorted(input), expected);
+}
+
 // A single huge name would pad every other unit line to its column: the result is never made.
 TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
 {
@@ -503,6 +525,7 @@ TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
         { 8, u"Split", u"Split.pas" }, { 9, u"Quoted", u"It''s.pas" },
     };
     std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> actual;
+    actual.reserve(entries.size());
     for (const pascal::ClauseEntry &entry : entries)
         actual.emplace_back(entry.line, entry.name, entry.path);
     EXPECT_EQ(actual, expected);

@@ -1,0 +1,5 @@
+uses
+  ShareMem in 'Z.pas',
+  A in 'A.pas';
+
+{$R *.res}
