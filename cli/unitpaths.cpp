@@ -95,7 +95,7 @@ std::u16string singleApostrophes(std::u16string_view text)
 
 const std::vector<Disk::Entry> &Disk::entriesOf(const fs::path &folder)
 {
-    const auto known = m_folders.find(folder);
+    const auto known = m_folders.find(folder.native());
     if (known != m_folders.end())
         return known->second;
     std::vector<Entry> entries;
@@ -112,7 +112,7 @@ const std::vector<Disk::Entry> &Disk::entriesOf(const fs::path &folder)
     }
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    return m_folders.emplace(folder, std::move(entries)).first->second;
+    return m_folders.emplace(folder.native(), std::move(entries)).first->second;
 }
 
 const Disk::Entry *Disk::find(const fs::path &folder, std::u16string_view name)

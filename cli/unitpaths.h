@@ -65,7 +65,8 @@ public:
 private:
     std::filesystem::path rootOf(const std::filesystem::path &project);
 
-    std::map<std::filesystem::path, std::vector<Entry>> m_folders;
+    // By the folder's path as the system spells it: a string compares faster than a path.
+    std::map<std::filesystem::path::string_type, std::vector<Entry>> m_folders;
     // For each root: the upper-case file name, and the paths below the root of the files of
     // that name (as many as were found, "/" between folders).
     std::map<std::filesystem::path, std::map<std::u16string, std::vector<std::string>>> m_roots;
