@@ -411,24 +411,29 @@ TEST(SortUsesBlock, KeepsNamesGivenForOneRunFirst)
 }
 
 // A long name pads every other unit line to its column, so the rewritten lines outweigh the text
-// they replace many times over.
+// they replace many times over; lines already padded stay as they are.
 TEST(SortUsesBlock, PadsEveryLineToALongName)
 {
     const std::u16string name(5000, u'N');
-    std::u16string input = u"uses\r\n  " + name + u" in 'Z.pas',\r\n";
-    std::u16string expected = u"uses\r\n";
-    for (int i = 9; i >= 0; --i) {
-        const std::u16string unit = u"  U" + utf::fromUtf8(std::to_string(i));
-        const std::u16string path = u"'U" + utf::fromUtf8(std::to_string(i)) + u".pas'";
-        input += unit + u" in " + path + (i == 0 ? u";\r\n" : u",\r\n");
-        const std::u16string sortedUnit = u"  U" + utf::fromUtf8(std::to_string(9 - i));
-        expected += sortedUnit + std::u16string(name.size() + 3 - sortedUnit.size(), u' ') + u"in '"
-                + sortedUnit.substr(2) + u".pas',\r\n";
+    const auto unitLine = [&](const char *unit, bool padded, const char16_t *separator) {
+        const std::u16string head = u"  " + utf::fromUtf8(unit);
+        const std::u16string padding(padded ? name.size() + 3 - head.size() : 1, u' ');
+        return head + padding + u"in '" + utf::fromUtf8(unit) + u".pas'" + separator + u"\r\n";
+    };
+    std::u16string input = u"uses\r\n  " + name + u" in 'A.pas',\r\n";
+    std::u16string expected = input;
+    for (int i = 10; i < 30; ++i) {
+        const std::string unit = "B" + std::to_string(i);
+        input += unitLine(unit.c_str(), false, u",");
+        expected += unitLine(unit.c_str(), true, u",");
+    }
+    for (const char *unit : { "C0", "C1", "C2" }) {
+        const char16_t *separator = std::string_view(unit) == "C2" ? u";" : u",";
+        input += unitLine(unit, true, separator);
+        expected += unitLine(unit, true, separator);
     }
     input += u"\r\n{$R *.res}";
-    expected += u"  " + name
-            + u" in 'Z.pas';\r\n{ Total: 11 customer modules, 0 base modules }\r\n"
-              u"{$R *.res}";
+    expected += u"{ Total: 24 customer modules, 0 base modules }\r\n{$R *.res}";
     EXPECT_EQ(sorted(input), expected);
 }
 
