@@ -11,8 +11,8 @@ inline constexpr std::string_view programName = "kelvane-sort";
 enum class Mode {
     Print, // the result to standard output
     InPlace, // -i: the result over the file
-    Check, // --check: only whether the file would change
-    Diff, // --diff alone: what would change
+    Compare, // --check, --diff: write nothing; `check` and `diff` say what is shown
+    Lint, // --lint: report broken unit paths and a .dproj that disagrees
 };
 
 // The command line, understood. Texts are UTF-8; file names are as platform.h describes them.
@@ -27,11 +27,14 @@ struct Arguments
     Action action = Action::Fail;
     std::string text; // for Show and Fail: whole lines, each ending in '\n'
     Mode mode = Mode::Print;
-    bool diff = false; // with --check: also show what would change
-    bool force = false;
+    bool check = false; // list the files that would change, and exit with 1 when there are any
+    bool diff = false; // show what would change
+    bool lintCase = false; // --lint=case: a path whose letter case differs from the disk's
+    bool verbose = false; // notes on what lint could not check
     bool keepLineBreaks = false; // a file with LF breaks throughout keeps them
     bool quiet = false; // no notes and no "rewritten" lines; errors still show
     std::string codePage; // empty: the system's
+    std::vector<std::string> keepFirst; // further units that stay first, as given
     std::vector<std::string> files; // "-" for standard input; never empty for Sort
     bool noFileNamed = false; // `files` is the "-" put there for a command line naming none
 };

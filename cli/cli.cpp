@@ -4,11 +4,13 @@
 #include "error.h"
 #include "linebreaks.h"
 #include "linediff.h"
+#include "lint.h"
 #include "platform.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
 #include "utf.h"
+#include "walk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,13 +61,17 @@ class Runner
 {
 public:
     Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
-        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal)
+        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
+          m_linter([this](const std::string &line) { output(line); },
+                   [this](const std::string &name, const std::string &what) { note(name, what); },
+                   [this](const std::string &name, const std::string &what) { error(name, what); })
     { }
 
     ExitCode run(const std::vector<std::string> &args);
 
 private:
     void process(const std::string &file);
+    void lint(const std::string &file);
     std::string readInput(const std::string &file);
     Pass loadAndSort(const std::string &file);
     void reportLeftAlone(const Pass &pass);
@@ -116,7 +122,9 @@ private:
     std::ostream &m_err;
     std::istream &m_in;
     bool m_inIsTerminal;
+    Linter m_linter;
     Arguments m_arguments;
+    SortOptions m_sortOptions;
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_wouldChange = false;
@@ -135,11 +143,23 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     case Arguments::Action::Sort:
         break;
     }
-    for (const std::string &file : m_arguments.files) {
-        try {
-            process(file);
-        } catch (const Error &e) {
-            error(file == "-" ? stdinName : file, reasonOf(e));
+    for (const std::string &name : m_arguments.keepFirst)
+        m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
+    for (const std::string &argument : m_arguments.files) {
+        bool unreadable = false;
+        const std::vector<std::string> files =
+                filesOf(argument, [&](const std::string &name, const std::string &reason) {
+                    error(name, reason);
+                    unreadable = true;
+                });
+        if (files.empty() && !unreadable)
+            note(argument, "nothing to do: no .dpr or .dpk file below this folder");
+        for (const std::string &file : files) {
+            try {
+                process(file);
+            } catch (const Error &e) {
+                error(file == "-" ? stdinName : file, reasonOf(e));
+            }
         }
     }
     if (m_failed)
@@ -186,7 +206,7 @@ Pass Runner::loadAndSort(const std::string &file)
     ProjectText text(std::move(loaded.text));
     if (m_arguments.diff && isUtf16(pass.encoding))
         pass.before = text.text();
-    pass.report = SortUsesBlock(text);
+    pass.report = SortUsesBlock(text, m_sortOptions);
     pass.after = linebreaks::withBreaks(text.text(), linebreaks::breakOf(pass.written));
     return pass;
 }
@@ -210,6 +230,10 @@ void Runner::reportLeftAlone(const Pass &pass)
 
 void Runner::process(const std::string &file)
 {
+    if (m_arguments.mode == Mode::Lint) {
+        lint(file);
+        return;
+    }
     if (file == "-" && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
     const Pass pass = loadAndSort(file);
@@ -222,8 +246,18 @@ void Runner::process(const std::string &file)
         rewriteOrReport(file, pass); // a file left alone keeps its bytes, whatever its breaks
 }
 
-// What happens to the breaks of a file whose text stays: always two different styles, as a
-// file whose breaks stay too is unchanged.
+// Reads and decodes `file` as the sort does, and lints it.
+void Runner::lint(const std::string &file)
+{
+    Pass pass;
+    pass.name = file == "-" ? stdinName : file;
+    m_linter.lint(pass.name, file,
+                  ProjectText(loadProjectText(readInput(file), m_arguments.codePage).text),
+                  { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
+    m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
+}
+
+// What happens to the breaks of a file whose bytes change.
 std::string breaksChange(const Pass &pass)
 {
     return "line breaks would change from " + std::string(linebreaks::nameOf(pass.found)) + " to "
@@ -246,7 +280,7 @@ void Runner::rewriteOrReport(const std::string &file, const Pass &pass)
     // would hide rather than show.
     const bool onlyBreaks = !pass.report.changed;
     bool breaksSaid = false;
-    if (m_arguments.mode == Mode::Check) {
+    if (m_arguments.check) {
         m_wouldChange = true;
         outputLine(pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
         breaksSaid = onlyBreaks;

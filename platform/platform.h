@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -99,6 +100,23 @@ struct WriteResult
 // unless that succeeds. A file without any write permission is refused, whoever asks, and so
 // is anything that is not a regular file.
 WriteResult writeFile(const std::string &name, std::string_view bytes);
+
+// ---- XML -------------------------------------------------------------------------------------
+
+// An element of an XML document. Names are local: a namespace prefix is dropped.
+struct XmlElement
+{
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> attributes; // name, value
+    std::u16string text; // the character data directly inside it
+    std::size_t line = 0; // 1-based: the line its start tag begins on
+};
+
+// The elements of the XML document `bytes`, in document order: expat reads it here, XmlLite on
+// Windows. Line breaks are counted as XML reads them (CR LF, LF and a lone CR each one). A
+// document type declaration is refused, so that no entity expands and nothing outside the
+// document is read. On failure nothing, and `reason` names the line and what is wrong there.
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason);
 
 // ---- The process -----------------------------------------------------------------------------
 

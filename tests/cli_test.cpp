@@ -1,6 +1,8 @@
 #include "cli.h"
+#include "clirun.h"
 #include "platformtexts.h"
 #include "testfiles.h"
+#include "walk.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +22,6 @@ namespace {
 std::string cliData(const std::string &name)
 {
     return dataPath("cli/" + name);
-}
-
-struct Result
-{
-    ExitCode code;
-    std::string out;
-    std::string err;
-};
-
-Result sortCli(std::vector<std::string> args, const std::string &input = {})
-{
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    args.insert(args.begin(), "kelvane-sort");
-    const ExitCode code = run(args, out, err, in);
-    return { code, out.str(), err.str() };
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -216,6 +202,46 @@ TEST_F(CliFiles, CheckListsTheFilesThatWouldChangeAndWritesNothing)
     EXPECT_EQ(result.out, unsorted + ": would be rewritten\n" + lf + ": would be rewritten\n");
     EXPECT_EQ(fileBytes(unsorted), fileBytes(cliData("unsorted-utf8.dpr")));
     EXPECT_EQ(fileBytes(lf), fileBytes(cliData("unsorted-utf8-lf.dpr")));
+}
+
+// A folder stands for the project and package files below it, in any letter case, in the
+// ordinal order of their names as printed; not for those in folders starting with "." or
+// behind a link to a folder. A file named directly is taken whatever its name.
+TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
+{
+    const std::string root = dir.filePath("tree");
+    for (const char *file :
+         { "App.dpr", "App/Main.DPR", "App/Pkg.dpk", "App/notes.txt", "App/Unit.pas",
+           ".git/Git.dpr", "App/.backup/Old.dpr", "Zed.Dpk", "b/\xC3\xA4.dpr" })
+        putFile(root, file, "program X;\r\n");
+    putFile(dir.filePath("outside"), "Linked.dpr", "program Linked;\r\n");
+    const bool linked = linkFolder(dir.filePath("outside"), root + "/App/link");
+    std::vector<std::string> unreadable;
+    const auto walk = [&](const std::string &argument) {
+        return filesOf(argument, [&](const std::string &name, const std::string &) {
+            unreadable.push_back(name);
+        });
+    };
+    for (const std::string &argument : { root, root + "/" }) {
+        EXPECT_EQ(walk(argument),
+                  (std::vector<std::string>{ root + "/App.dpr", root + "/App/Main.DPR",
+                                             root + "/App/Pkg.dpk", root + "/Zed.Dpk",
+                                             root + "/b/\xC3\xA4.dpr" }))
+                << argument << (linked ? " with a link" : "");
+    }
+    EXPECT_EQ(walk(root + "/App/notes.txt"), std::vector<std::string>{ root + "/App/notes.txt" });
+    EXPECT_EQ(walk("-"), std::vector<std::string>{ "-" });
+    EXPECT_EQ(unreadable, std::vector<std::string>{});
+
+    // A folder named is walked even when its name starts with ".".
+    EXPECT_EQ(walk(root + "/App/.backup"),
+              std::vector<std::string>{ root + "/App/.backup/Old.dpr" });
+    fs::create_directory(toPath(dir.filePath("empty")));
+    const Result none = sortCli({ "--check", dir.filePath("empty") });
+    EXPECT_EQ(none.code, ExitCode::Ok);
+    EXPECT_EQ(none.err,
+              "kelvane-sort: note: " + dir.filePath("empty")
+                      + ": nothing to do: no .dpr or .dpk file below this folder\n");
 }
 
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)
@@ -511,6 +537,20 @@ INSTANTIATE_TEST_SUITE_P(
                 BadArguments{ "empty_code_page",
                               { "--ansi-codepage=" },
                               "kelvane-sort: error: unknown code page \"\"; give" },
+                BadArguments{ "lint_and_check",
+                              { "--lint", "--check", "a.dpr" },
+                              "kelvane-sort: error: --lint cannot be combined with -i, --check or "
+                              "--diff\n" },
+                BadArguments{ "lint_unknown_value",
+                              { "--lint=all", "a.dpr" },
+                              "kelvane-sort: error: unknown value \"all\" for --lint; the only one "
+                              "is \"case\"\n" },
+                BadArguments{ "keep_first_without_name",
+                              { "a.dpr", "--keep-first" },
+                              "kelvane-sort: error: Missing value after '--keep-first'.\n" },
+                BadArguments{ "keep_first_empty",
+                              { "--keep-first=", "a.dpr" },
+                              "kelvane-sort: error: --keep-first needs the name of a unit\n" },
                 BadArguments{ "stdin_in_place",
                               { "-i" },
                               "kelvane-sort: error: <stdin>: standard input cannot be rewritten "
@@ -575,13 +615,31 @@ TEST(Cli, TakesOptionsTogetherAfterValuesAndBeforeADoubleDash)
     EXPECT_EQ(sortCli({ "-vi" }).out, "kelvane-sort " + platformtexts::version + "\n");
 }
 
+// A unit named by --keep-first (any letter case, any number of times) stays first like a memory
+// manager; --lint=case takes its value only after "=", so that the next argument stays a file.
+TEST(Cli, KeepsFirstTheUnitsNamedAndTakesLintsValueOnlyAfterAnEqualsSign)
+{
+    const std::string input =
+            "program P;\r\nuses\r\n  MyMM in 'MyMM.pas',\r\n"
+            "  Zeta in 'Zeta.pas',\r\n  Alpha in 'Alpha.pas';\r\nbegin\r\nend.\r\n";
+    const std::string kept = "program P;\r\nuses\r\n  MyMM  in 'MyMM.pas',\r\n"
+                             "  Alpha in 'Alpha.pas',\r\n  Zeta  in 'Zeta.pas';\r\n"
+                             "{ Total: 3 customer modules, 0 base modules }\r\nbegin\r\nend.\r\n";
+    EXPECT_EQ(sortCli({ "--keep-first", "Other", "--keep-first=mymm" }, input).out, kept);
+    EXPECT_NE(sortCli({}, input).out, kept);
+    const Result lint = sortCli({ "--lint", "case" });
+    EXPECT_EQ(lint.code, ExitCode::Error);
+    EXPECT_TRUE(contains(lint.err, "kelvane-sort: error: case: Cannot open file")) << lint.err;
+}
+
 TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
 {
     const Result help = sortCli({ "--help" });
     EXPECT_EQ(help.code, ExitCode::Ok);
     EXPECT_TRUE(help.out.starts_with("Usage: kelvane-sort [options] [FILE...]\n"));
     for (const char *line : { "\n  0  success", "\n  1  only with --check", "\n  2  a file",
-                              "--ansi-codepage <name>", "--keep-line-breaks", "-q, --quiet" })
+                              "--ansi-codepage <name>", "--keep-line-breaks", "-q, --quiet",
+                              "--lint[=case]", "--keep-first <name>", "--verbose" })
         EXPECT_TRUE(contains(help.out, line)) << line;
     EXPECT_FALSE(contains(help.out, "WouldChange")) << "names of the code are no help";
 

@@ -109,3 +109,47 @@ TEST(UpperCase, MapsEveryLetterAndKeepsTheLength)
     // Outside the Basic Multilingual Plane a pair maps as the one character it is.
     EXPECT_EQ(platform::upperCase(u"\U00010428"), u"\U00010400");
 }
+
+// Elements come with their local names, attributes, direct text and the line their start tag
+// is on, CR LF and a lone CR each one break; the document's own encoding is honoured, a
+// document type declaration is refused, and a broken document names its line.
+TEST(Xml, ReadsElementsWithTheirLines)
+{
+    std::string reason;
+    const auto elements = platform::readXmlElements(
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r"
+            "  <x:Main xmlns:x=\"urn:x\">App.dpr</x:Main>\n"
+            "  <DCCReference Include=\"Caf\xC3\xA9 &amp; "
+            "Bar.pas\"><Form>F</Form></DCCReference>\r\n"
+            "</Project>",
+            reason);
+    ASSERT_TRUE(elements) << reason;
+    ASSERT_EQ(elements->size(), 4u);
+    EXPECT_EQ((*elements)[1].name, u"Main");
+    EXPECT_EQ((*elements)[1].text, u"App.dpr");
+    EXPECT_EQ((*elements)[1].line, 3u);
+    EXPECT_EQ((*elements)[2].name, u"DCCReference");
+    EXPECT_EQ((*elements)[2].line, 4u);
+    ASSERT_EQ((*elements)[2].attributes.size(), 1u);
+    EXPECT_EQ((*elements)[2].attributes[0].first, u"Include");
+    EXPECT_EQ((*elements)[2].attributes[0].second, u"Caf\u00E9 & Bar.pas");
+
+    // A document in a Windows code page reads in it; Wine's XmlLite knows no code page by name
+    // and refuses such a document, which is all it may do instead.
+    const auto ansi = platform::readXmlElements(
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a b=\"\xE9\x80\"/>", reason);
+    if (ansi)
+        EXPECT_EQ(ansi->front().attributes.at(0).second, u"\u00E9\u20AC");
+    else
+        EXPECT_TRUE(reason.starts_with("line 1: ")) << reason;
+
+    const std::pair<const char *, const char *> broken[] = {
+        { "<?xml version=\"1.0\"?>\r\n<!DOCTYPE a [<!ENTITY e \"x\">]>\r\n<a>&e;</a>", "line 2: " },
+        { "<a>\r\n<b>\r\n</a>", "line 3: " },
+    };
+    for (const auto &[document, line] : broken) {
+        EXPECT_FALSE(platform::readXmlElements(document, reason)) << document;
+        EXPECT_TRUE(reason.starts_with(line)) << document << ": " << reason;
+    }
+}

@@ -1,0 +1,85 @@
+#include "dproj.h"
+
+#include "utf.h"
+#include "walk.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `name` without its last extension.
+std::u16string baseName(std::u16string_view name)
+{
+    const std::size_t dot = name.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name
+                                                                       : name.substr(0, dot));
+}
+
+std::u16string_view trimmed(std::u16string_view text)
+{
+    const auto blank = [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+const std::u16string *attribute(const platform::XmlElement &element, std::u16string_view name)
+{
+    for (const auto &[key, value] : element.attributes) {
+        if (key == name)
+            return &value;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::u16string unitKey(std::u16string_view path)
+{
+    std::u16string key(path);
+    std::replace(key.begin(), key.end(), u'/', u'\\');
+    return platform::upperCase(key);
+}
+
+const Disk::Entry *dprojBeside(Disk &disk, const fs::path &folder, const std::string &projectName)
+{
+    const Disk::Entry *entry = disk.find(folder, baseName(utf::fromUtf8(projectName)) + u".dproj");
+    return entry && entry->isFile ? entry : nullptr;
+}
+
+bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, Disk &disk,
+                    const fs::path &folder, const std::string &projectName)
+{
+    const std::u16string own = platform::upperCase(utf::fromUtf8(projectName));
+    const std::u16string base = platform::upperCase(baseName(own));
+    const bool shared = std::any_of(disk.entriesOf(folder).begin(), disk.entriesOf(folder).end(),
+                                    [&](const Disk::Entry &entry) {
+                                        return entry.isFile && entry.upper != own
+                                                && (entry.upper == base + u".DPR"
+                                                    || entry.upper == base + u".DPK");
+                                    });
+    if (!shared)
+        return true;
+    return std::any_of(elements.begin(), elements.end(), [&](const platform::XmlElement &e) {
+        return e.name == u"MainSource" && platform::upperCase(lastName(trimmed(e.text))) == own;
+    });
+}
+
+std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &elements)
+{
+    std::vector<DprojUnit> units;
+    for (const platform::XmlElement &element : elements) {
+        if (element.name != u"DCCReference")
+            continue;
+        const std::u16string *include = attribute(element, u"Include");
+        if (include && platform::upperCase(*include).ends_with(u".PAS"))
+            units.push_back({ *include, element.line });
+    }
+    return units;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform.h"
+#include "unitpaths.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The .dproj that Delphi's IDE keeps beside a project file, as far as lint compares it: which
+// of the project file's units it lists.
+
+// A unit the .dproj lists: the `Include` of a `DCCReference` element that ends in ".pas".
+struct DprojUnit
+{
+    std::u16string path; // as the attribute's value reads
+    std::size_t line = 0; // 1-based, the line of the element
+};
+
+// The .dproj beside `projectName` (a file name without folders) in `folder`: one with the same
+// base name, in any letter case. Nothing when there is none.
+const Disk::Entry *dprojBeside(Disk &disk, const std::filesystem::path &folder,
+                               const std::string &projectName);
+
+// Whether the .dproj whose elements are `elements` belongs to `projectName` in `folder`: it
+// does unless a project or package file of the same base name but the other extension stands
+// beside it, and then only when its MainSource names `projectName`.
+bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, Disk &disk,
+                    const std::filesystem::path &folder, const std::string &projectName);
+
+// The units `elements` list, in document order.
+std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &elements);
+
+// What two unit paths are compared by: the upper case, with "/" read as "\".
+std::u16string unitKey(std::u16string_view path);

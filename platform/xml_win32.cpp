@@ -1,0 +1,164 @@
+// readXmlElements with XmlLite, which comes with Windows: no library to carry. It and the
+// memory stream it reads from are loaded from the system folder when first needed (mingw-w64
+// ships no import library for XmlLite, and the program imports only the most basic DLLs), and
+// from there only, so that no DLL beside a project can stand in for them.
+#include "platform.h"
+#include "utf.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <objidl.h>
+#include <xmllite.h>
+
+#include <climits>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+// Holds a COM interface and releases it.
+template<typename Interface>
+struct Held
+{
+    Interface *p = nullptr;
+    Held() = default;
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    ~Held()
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+std::u16string text(const wchar_t *chars, UINT length)
+{
+    return std::u16string(chars, chars + length);
+}
+
+std::u16string localName(IXmlReader *reader)
+{
+    const wchar_t *name = nullptr;
+    UINT length = 0;
+    reader->GetLocalName(&name, &length);
+    return text(name, length);
+}
+
+std::u16string value(IXmlReader *reader)
+{
+    const wchar_t *chars = nullptr;
+    UINT length = 0;
+    reader->GetValue(&chars, &length);
+    return text(chars, length);
+}
+
+UINT lineNumber(IXmlReader *reader)
+{
+    UINT line = 0;
+    reader->GetLineNumber(&line);
+    return line;
+}
+
+// The function `name` of the system's library `library`, as a `Function`; null when the system
+// has none.
+template<typename Function>
+Function systemFunction(const wchar_t *library, const char *name)
+{
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
+    // Through the generic function pointer type, which may be cast to any other.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+using CreateReader = HRESULT(WINAPI *)(REFIID, void **, IMalloc *);
+using CreateMemoryStream = IStream *(WINAPI *)(const BYTE *, UINT);
+
+// XmlLite's errors are HRESULTs without a text in the system's message table.
+std::string errorText(HRESULT error)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(error));
+    return std::string("not well-formed XML (error ") + code + ")";
+}
+
+} // namespace
+
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason)
+{
+    if (bytes.size() > UINT_MAX) {
+        reason = "The file is too large";
+        return std::nullopt;
+    }
+    static const auto create = systemFunction<CreateReader>(L"xmllite.dll", "CreateXmlReader");
+    static const auto createStream =
+            systemFunction<CreateMemoryStream>(L"shlwapi.dll", "SHCreateMemStream");
+    if (!create || !createStream) {
+        reason = "XmlLite (xmllite.dll) is not available";
+        return std::nullopt;
+    }
+    Held<IStream> stream;
+    stream.p = createStream(reinterpret_cast<const BYTE *>(bytes.data()), UINT(bytes.size()));
+    Held<IXmlReader> reader;
+    if (!stream.p
+        || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void **>(&reader.p), nullptr))
+        || FAILED(reader.p->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit))
+        || FAILED(reader.p->SetInput(stream.p))) {
+        reason = "Not enough memory to read XML";
+        return std::nullopt;
+    }
+    std::vector<XmlElement> elements;
+    std::vector<std::size_t> open; // indices of the elements not yet ended
+    XmlNodeType type = XmlNodeType_None;
+    HRESULT result = S_OK;
+    // Some versions of XmlLite (Wine's) answer a document cut off inside an element not with
+    // an error but with the same text node again and again. XmlLite never gives two text nodes
+    // of one kind in a row otherwise: such a pair ends the reading, and the open element makes
+    // it a failure.
+    XmlNodeType previous = XmlNodeType_None;
+    while ((result = reader.p->Read(&type)) == S_OK && type != XmlNodeType_None) {
+        if (type == previous && (type == XmlNodeType_Whitespace || type == XmlNodeType_Text))
+            break;
+        previous = type;
+        switch (type) {
+        case XmlNodeType_Element: {
+            XmlElement element;
+            element.name = localName(reader.p);
+            element.line = lineNumber(reader.p);
+            const bool empty = reader.p->IsEmptyElement();
+            for (HRESULT a = reader.p->MoveToFirstAttribute(); a == S_OK;
+                 a = reader.p->MoveToNextAttribute()) {
+                if (!reader.p->IsDefault())
+                    element.attributes.emplace_back(localName(reader.p), value(reader.p));
+            }
+            reader.p->MoveToElement();
+            if (!empty)
+                open.push_back(elements.size());
+            elements.push_back(std::move(element));
+            break;
+        }
+        case XmlNodeType_EndElement:
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case XmlNodeType_Text:
+        case XmlNodeType_CDATA:
+        case XmlNodeType_Whitespace:
+            if (!open.empty())
+                elements[open.back()].text += value(reader.p);
+            break;
+        default:
+            break;
+        }
+    }
+    if (SUCCEEDED(result) && open.empty())
+        return elements;
+    reason = "line " + std::to_string(lineNumber(reader.p)) + ": "
+            + (SUCCEEDED(result) ? "the document ends inside an element" : errorText(result));
+    return std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+// Running kelvane-sort in-process, and making the small trees of files its tests work on.
+
+#include "cli.h"
+#include "testfiles.h"
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// What a run of kelvane-sort gave.
+struct Result
+{
+    ExitCode code;
+    std::string out;
+    std::string err;
+};
+
+// Runs kelvane-sort with `args` (without the program's name) on `input` as standard input.
+inline Result sortCli(std::vector<std::string> args, const std::string &input = {})
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    args.insert(args.begin(), "kelvane-sort");
+    const ExitCode code = run(args, out, err, in);
+    return { code, out.str(), err.str() };
+}
+
+// Writes `bytes` to the file `relative` below `root`, making the folders on the way.
+inline void putFile(const std::string &root, const std::string &relative, std::string_view bytes)
+{
+    const std::filesystem::path path = toPath(root + "/" + relative);
+    std::filesystem::create_directories(path.parent_path());
+    if (!writeBytes(pathString(path), bytes))
+        throw std::runtime_error("cannot write " + pathString(path));
+}
+
+// Makes `link` a symbolic link to the folder `target`; false where the system does not let
+// this user make one (Windows without the privilege), so that a test can skip.
+inline bool linkFolder(const std::string &target, const std::string &link)
+{
+    std::error_code error;
+    std::filesystem::create_directory_symlink(toPath(target), toPath(link), error);
+    return !error;
+}

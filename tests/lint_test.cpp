@@ -1,0 +1,195 @@
+#include "clirun.h"
+#include "testfiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A repository in a scratch folder, with the project file App.dpr in src/App below it.
+class Lint : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        putFile(root(), ".git/HEAD", "ref: refs/heads/main\n");
+    }
+    std::string root() const { return dir.path(); }
+    std::string project() const { return root() + "/src/App/App.dpr"; }
+    void put(const std::string &relative, std::string_view bytes = "unit X;\r\n")
+    {
+        putFile(root(), relative, bytes);
+    }
+    // App.dpr naming `units` (whole lines) in its uses clause, with CR LF breaks.
+    void putProject(const std::string &units)
+    {
+        put("src/App/App.dpr",
+            "program App;\r\n\r\nuses\r\n  Forms,\r\n" + units + "\r\n\r\nbegin\r\nend.\r\n");
+    }
+    // The finding `message` on `line` of the project file.
+    std::string at(int line, const std::string &message) const
+    {
+        return project() + ":" + std::to_string(line) + ": " + message + "\n";
+    }
+
+    TemporaryDir dir;
+};
+
+// A file that moved is found under the repository's root, folders starting with "." and
+// files of the name in two places not taken for it; an entry on a later line of a text with
+// mixed line breaks is reported on the line an editor shows it on.
+TEST_F(Lint, ReportsMissingUnitFilesWithTheOneFoundUnderTheRoot)
+{
+    put("src/App/Main.pas");
+    put("lib/New/Moved.pas");
+    put(".history/Gone.pas");
+    put("lib/a/Twice.pas");
+    put("lib/b/Twice.pas");
+    put("src/App/Sub/O'Neil.pas");
+    put("src/App/App.dpr",
+        "program App;\r\nuses\n  Main in 'Main.pas' {MainForm},\r"
+        "  Moved in 'Old\\Moved.pas',\r\n"
+        "  Gone in 'Gone.pas',\r\n"
+        "  // Old in 'Old.pas',\r\n"
+        "  Twice in 'Twice.pas', Moved in '..\\Moved.pas',\r\n"
+        "  Quote in 'O''Neil.pas';\r\nbegin\r\nend.\r\n");
+    const Result result = sortCli({ "--lint", project() });
+    EXPECT_EQ(result.out,
+              at(4, "unit file not found: 'Old\\Moved.pas' (found: '..\\..\\lib\\New\\Moved.pas')")
+                      + at(5, "unit file not found: 'Gone.pas'")
+                      + at(7, "unit file not found: 'Twice.pas'")
+                      + at(7,
+                           "unit file not found: '..\\Moved.pas' (found: "
+                           "'..\\..\\lib\\New\\Moved.pas')")
+                      + at(8, "unit file not found: 'O''Neil.pas' (found: 'Sub\\O''Neil.pas')"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.code, ExitCode::WouldChange);
+}
+
+// Names are matched as Windows does, without regard to letter case, ".." taken away before the
+// disk is read; --lint=case reports where the case differs, spelling the written path as on
+// disk with its own separators.
+TEST_F(Lint, MatchesLetterCaseAsWindowsAndReportsItOnRequest)
+{
+    put("src/App/Main.pas");
+    put("src/App/Forms/Login.pas");
+    put("src/Shared/Util.pas");
+    // Where the disk tells letter case apart, the name spelt as written is the one taken;
+    // elsewhere the second name is the first file's.
+    put("src/App/Exact.pas");
+    put("src/App/EXACT.pas");
+    putProject("  Main in 'main.PAS',\r\n"
+               "  Login in 'FORMS/login.pas',\r\n"
+               "  Util in '..\\shared\\Missing\\..\\Util.pas',\r\n"
+               "  Exact in 'Exact.pas';");
+    const Result plain = sortCli({ "--lint", project() });
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.code, ExitCode::Ok);
+
+    const Result withCase = sortCli({ "--lint=case", project() });
+    EXPECT_EQ(withCase.out,
+              at(5, "letter case differs from the file: 'main.PAS' (file: 'Main.pas')")
+                      + at(6,
+                           "letter case differs from the file: 'FORMS/login.pas' (file: "
+                           "'Forms/Login.pas')")
+                      + at(7,
+                           "letter case differs from the file: "
+                           "'..\\shared\\Missing\\..\\Util.pas' (file: "
+                           "'..\\Shared\\Missing\\..\\Util.pas')"));
+    EXPECT_EQ(withCase.code, ExitCode::WouldChange);
+}
+
+// Absolute paths, drive letters and build variables point where lint cannot follow; --verbose
+// says so, as notes that are no findings.
+TEST_F(Lint, SkipsPathsThatCannotBeChecked)
+{
+    putProject("  A in 'C:\\Lib\\A.pas',\r\n"
+               "  B in '$(BDS)\\source\\B.pas',\r\n"
+               "  C in '\\\\server\\share\\C.pas',\r\n"
+               "  D in '/opt/D.pas';");
+    const Result quiet = sortCli({ "--lint", project() });
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.code, ExitCode::Ok);
+
+    const Result verbose = sortCli({ "--lint", "--verbose", project() });
+    const std::string note = "kelvane-sort: note: " + project();
+    EXPECT_EQ(verbose.err,
+              note + ":5: a path with a drive letter is not checked: 'C:\\Lib\\A.pas'\n" + note
+                      + ":6: a path holding $( is not checked: '$(BDS)\\source\\B.pas'\n" + note
+                      + ":7: an absolute path is not checked: '\\\\server\\share\\C.pas'\n" + note
+                      + ":8: an absolute path is not checked: '/opt/D.pas'\n");
+    EXPECT_EQ(verbose.out, "");
+    EXPECT_EQ(verbose.code, ExitCode::Ok);
+}
+
+// The .dproj is compared in both directions, without regard to letter case or to "/" against
+// "\"; packages it requires and paths that cannot be checked count as listed.
+TEST_F(Lint, ComparesTheProjectWithItsDproj)
+{
+    put("src/App/Main.pas");
+    put("src/App/Extra.pas");
+    put("src/App/Other.pas");
+    putProject("  Main in 'Main.pas',\r\n  Other in 'Other.pas',\r\n  Lib in '$(LIB)\\Lib.pas';");
+    const auto dproj = [](const std::string &mainSource) {
+        return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+               "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
+               "  <PropertyGroup><MainSource>"
+                + mainSource
+                + "</MainSource></PropertyGroup>\r\n"
+                  "  <ItemGroup>\r\n"
+                  "    <DelphiCompile Include=\"$(MainSource)\"><MainSource>MainSource</MainSource>"
+                  "</DelphiCompile>\r\n"
+                  "    <DCCReference Include=\"rtl.dcp\"/>\r\n"
+                  "    <DCCReference Include=\"MAIN.pas\"/>\r\n"
+                  "    <DCCReference Include=\"$(LIB)/Lib.pas\"/>\r\n"
+                  "    <DCCReference Include=\"Extra.PAS\">\r\n"
+                  "      <Form>ExtraForm</Form>\r\n"
+                  "    </DCCReference>\r\n"
+                  "  </ItemGroup>\r\n"
+                  "</Project>\r\n";
+    };
+    put("src/App/app.DPROJ", dproj("App.dpr"));
+    const Result result = sortCli({ "--lint", project() });
+    EXPECT_EQ(result.out,
+              at(6, "not in app.DPROJ: 'Other.pas'") + root()
+                      + "/src/App/app.DPROJ:9: not in the project file: 'Extra.PAS'\n");
+    EXPECT_EQ(result.code, ExitCode::WouldChange);
+
+    // With a package of the same name beside it, the .dproj is the package's, as its
+    // MainSource says, and the program has none.
+    put("src/App/App.dpk", "package App;\r\n\r\nend.\r\n");
+    put("src/App/app.DPROJ", dproj("App.dpk"));
+    EXPECT_EQ(sortCli({ "--lint", project() }).out, "");
+}
+
+// A .dproj that is not XML is an error of its own: the project file's findings are still
+// reported, and the other files still checked.
+TEST_F(Lint, ReportsADprojThatIsNotXmlAndGoesOn)
+{
+    putProject("  Main in 'Main.pas';");
+    put("src/App/App.dproj",
+        "<Project>\r\n  <ItemGroup>\r\n    <DCCReference Include=\"A.pas\">\r\n");
+    put("src/Other/Other.dpr",
+        "program Other;\r\nuses\r\n  Lost in 'Lost.pas';\r\nbegin\r\nend.\r\n");
+    const Result result = sortCli({ "--lint", project(), root() + "/src/Other" });
+    EXPECT_EQ(result.out,
+              at(5, "unit file not found: 'Main.pas'") + root()
+                      + "/src/Other/Other.dpr:3: unit file not found: 'Lost.pas'\n");
+    EXPECT_TRUE(
+            result.err.starts_with("kelvane-sort: error: " + root() + "/src/App/App.dproj: line "))
+            << result.err;
+    EXPECT_EQ(result.code, ExitCode::Error);
+}
+
+// The path of an ANSI file is read in its code page, as the sort reads it.
+TEST_F(Lint, ReadsAnAnsiFilesPathsInItsCodePage)
+{
+    put("src/App/\xD0\xA4\xD0\xBE\xD1\x80\xD0\xBC\xD1\x8B/\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2.pas");
+    putProject("  Main in '\xD4\xEE\xF0\xEC\xFB\\\xC3\xEB\xE0\xE2.pas';"); // Формы\Глав.pas
+    const Result result = sortCli({ "--lint", "--ansi-codepage", "1251", project() });
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.code, ExitCode::Ok);
+}
+
+} // namespace
