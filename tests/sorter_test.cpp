@@ -418,7 +418,14 @@ TEST(SortUsesBlock, PadsEveryLineToALongName)
     const auto unitLine = [&](const char *unit, bool padded, const char16_t *separator) {
         const std::u16string head = u"  " + utf::fromUtf8(unit);
         const std::u16string padding(padded ? name.size() + 3 - head.size() : 1, u' ');
-        return head + padding + u"in '" + utf::fromUtf8(unit) + u".pas'" + separator + u"\r\n";
+        std::u16string line = head;
+        line += padding;
+        line += u"in '";
+        line += utf::fromUtf8(unit);
+        line += u".pas'";
+        line += separator;
+        line += u"\r\n";
+        return line;
     };
     std::u16string input = u"uses\r\n  " + name + u" in 'A.pas',\r\n";
     std::u16string expected = input;
