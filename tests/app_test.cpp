@@ -73,13 +73,6 @@ public:
 
 FakeDialogs applicationDialogs;
 
-// Parameterised cases are named by their `name`, stable from build to build.
-template<typename Case>
-std::string caseName(const testing::TestParamInfo<Case> &p)
-{
-    return p.param.name;
-}
-
 // One window over settings in a temporary file, driven through its controls as a user would.
 class MainWindow : public testing::Test
 {

@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "clirun.h"
+#include "namedcase.h"
 #include "platformtexts.h"
 #include "testfiles.h"
 #include "walk.h"
@@ -124,19 +125,13 @@ std::string withLf(const std::string &crlf)
     return replaced(crlf, "\r\n", "\n");
 }
 
-struct Breaks
+struct Breaks : NamedCase
 {
-    const char *name;
     std::string input;
     bool keep; // --keep-line-breaks
     std::string written; // what -i writes and the plain command prints
     const char *check; // what --check says after the file's name; empty when it passes
 };
-
-void PrintTo(const Breaks &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliLineBreaks : public CliFiles, public testing::WithParamInterface<Breaks>
 { };
@@ -190,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 replaced(fileBytes(cliData("sorted-utf16le.dpr")),
                                          std::string("\r\0\n\0", 4), std::string("\n\0", 2)),
                                 "" }),
-        [](const testing::TestParamInfo<Breaks> &p) { return std::string(p.param.name); });
+        CaseName());
 
 TEST_F(CliFiles, CheckListsTheFilesThatWouldChangeAndWritesNothing)
 {
@@ -437,18 +432,12 @@ TEST_F(CliFiles, ReportsEachFailingFileAndGoesOn)
 
 namespace {
 
-struct Undecodable
+struct Undecodable : NamedCase
 {
-    const char *name;
     std::string bytes;
     std::vector<std::string> options;
     int line;
 };
-
-void PrintTo(const Undecodable &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliUndecodable : public testing::TestWithParam<Undecodable>
 { };
@@ -486,19 +475,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "program P;\r\nuses \x82\r\n  A in 'A.pas';\r\n",
                              { "--ansi-codepage", "Shift_JIS" },
                              2 }),
-        [](const testing::TestParamInfo<Undecodable> &p) { return std::string(p.param.name); });
+        CaseName());
 
-struct BadArguments
+struct BadArguments : NamedCase
 {
-    const char *name;
     std::vector<std::string> args;
     const char *message; // how the error output starts
 };
-
-void PrintTo(const BadArguments &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliArguments : public testing::TestWithParam<BadArguments>
 { };
@@ -555,22 +538,16 @@ INSTANTIATE_TEST_SUITE_P(
                               { "-i" },
                               "kelvane-sort: error: <stdin>: standard input cannot be rewritten "
                               "in place\n" }),
-        [](const testing::TestParamInfo<BadArguments> &p) { return std::string(p.param.name); });
+        CaseName());
 
 namespace {
 
-struct Terminal
+struct Terminal : NamedCase
 {
-    const char *name;
     std::vector<std::string> args;
     bool terminal; // standard input is a terminal
     bool tells; // the hint is printed before the input is read
 };
-
-void PrintTo(const Terminal &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliTerminal : public testing::TestWithParam<Terminal>
 { };
@@ -599,9 +576,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliTerminal,
                                          Terminal{ "NoFileFromAPipe", {}, false, false },
                                          Terminal{ "DashNamedAtATerminal", { "-" }, true, false },
                                          Terminal{ "QuietAtATerminal", { "-q" }, true, false }),
-                         [](const testing::TestParamInfo<Terminal> &p) {
-                             return std::string(p.param.name);
-                         });
+                         CaseName());
 
 TEST(Cli, TakesOptionsTogetherAfterValuesAndBeforeADoubleDash)
 {
@@ -709,17 +684,11 @@ TEST_F(CliFiles, TheProgramsExitCodesServeACheckInCi)
 
 namespace {
 
-struct Applied
+struct Applied : NamedCase
 {
-    const char *name;
     const char *fixture;
     std::vector<std::string> options;
 };
-
-void PrintTo(const Applied &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliDiffApplies : public CliFiles, public testing::WithParamInterface<Applied>
 { };
@@ -774,6 +743,6 @@ INSTANTIATE_TEST_SUITE_P(
                         Applied{ "LfKept", "unsorted-utf8-lf.dpr", { "--keep-line-breaks" } },
                         Applied{ "LfMadeCrLf", "unsorted-utf8-lf.dpr", {} },
                         Applied{ "Ansi", "unsorted-ansi1251.dpr", { "--ansi-codepage", "1251" } }),
-        [](const testing::TestParamInfo<Applied> &p) { return std::string(p.param.name); });
+        CaseName());
 
 #endif

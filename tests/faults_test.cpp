@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "error.h"
+#include "namedcase.h"
 #include "platform.h"
 #include "platformtexts.h"
 #include "projectfile.h"
@@ -51,19 +52,13 @@ using Names = std::vector<std::string>;
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-struct LoadCase
+struct LoadCase : NamedCase
 {
-    const char *name;
     std::string bytes;
     std::u16string result; // the text, when it loads
     bool fails; // then the message is noMapping
     TextEncoding encoding; // remembered, whether or not the text loads
 };
-
-void PrintTo(const LoadCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class LoadEdgeFile : public testing::TestWithParam<LoadCase>
 { };
@@ -106,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                           u"", true, TextEncoding::Utf16LE },
                 LoadCase{ "utf16be_mark_and_one_byte", std::string("\xFE\xFF\0", 3), u"", true,
                           TextEncoding::Utf16BE }),
-        [](const testing::TestParamInfo<LoadCase> &p) { return std::string(p.param.name); });
+        CaseName());
 
 // The text is refused for its size once its mark is known; a file far beyond the capacity is
 // refused the same way without being read whole into memory.
@@ -266,18 +261,12 @@ protected:
 
 } // namespace
 
-struct PermissionCase
+struct PermissionCase : NamedCase
 {
-    const char *name;
     fs::perms folder;
     fs::perms file; // none for a file that does not exist yet
     bool saves; // else it fails for want of permission
 };
-
-void PrintTo(const PermissionCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class SaveWithoutPermission : public Unprivileged,
                               public testing::WithParamInterface<PermissionCase>
@@ -331,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                         // No temporary sibling can be made, so the file is written in place.
                         PermissionCase{ "writable_file_in_folder_without_write_permission",
                                         readOnly, everyone, true }),
-        [](const testing::TestParamInfo<PermissionCase> &p) { return std::string(p.param.name); });
+        CaseName());
 
 TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
 {
@@ -383,17 +372,11 @@ TEST(LoadWhatIsNoRegularFile, IsRefusedWithoutWaiting)
 
 // ---- kelvane-sort's standard streams ------------------------------------------------------------
 
-struct StreamFault
+struct StreamFault : NamedCase
 {
-    const char *name;
     const char *command; // for bash; $K is the program, $S an unsorted project, $BIG a large one
     const char *message; // what standard error must hold
 };
-
-void PrintTo(const StreamFault &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class CliStreams : public testing::TestWithParam<StreamFault>
 { };
@@ -448,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                         StreamFault{
                                 "endless_standard_input", "$K < /dev/zero",
                                 "kelvane-sort: error: <stdin>: Text exceeds memo capacity\n" }),
-        [](const testing::TestParamInfo<StreamFault> &p) { return std::string(p.param.name); });
+        CaseName());
 
 #undef LOST_OUTPUT
 
@@ -522,19 +505,13 @@ TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
 
 #ifdef __linux__
 
-struct DiskFullCase
+struct DiskFullCase : NamedCase
 {
-    const char *name;
     const char *mountOptions;
     std::size_t filler; // bytes written beside the project file before the save
     std::size_t saved; // bytes the save tries to write
     const char *message; // after "Cannot create file \"<path>\". " when it starts with a blank
 };
-
-void PrintTo(const DiskFullCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class SaveOnFullDisk : public testing::TestWithParam<DiskFullCase>
 { };
@@ -577,16 +554,16 @@ TEST_P(SaveOnFullDisk, SaysWhyAndLeavesTheOldFile)
             << "no temporary file left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Cases, SaveOnFullDisk,
-        testing::Values(
-                // The new bytes do not fit: the write itself fails.
-                DiskFullCase{ "no_room_for_the_new_bytes", "size=64k", 0, 256 * 1024,
-                              "Stream write error. No space left on device" },
-                // Full before the save: even a small one finds no room.
-                DiskFullCase{ "full_before_the_save", "size=64k", 60 * 1024, 100,
-                              "Stream write error. No space left on device" }),
-        [](const testing::TestParamInfo<DiskFullCase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveOnFullDisk,
+                         testing::Values(
+                                 // The new bytes do not fit: the write itself fails.
+                                 DiskFullCase{ "no_room_for_the_new_bytes", "size=64k", 0,
+                                               256 * 1024,
+                                               "Stream write error. No space left on device" },
+                                 // Full before the save: even a small one finds no room.
+                                 DiskFullCase{ "full_before_the_save", "size=64k", 60 * 1024, 100,
+                                               "Stream write error. No space left on device" }),
+                         CaseName());
 
 // ---- kelvane-sort -i where the disk and the people around the file work against it -------------
 
@@ -688,20 +665,14 @@ struct Scene
 
 } // namespace
 
-struct RewriteFault
+struct RewriteFault : NamedCase
 {
-    const char *name;
     // Sets the scene as root in the child; a reason to skip where the system cannot.
     std::string (*setUp)(const Scene &scene);
     bool unprivileged; // the rewrite runs as "nobody"
     const char *message; // on standard error after "FILE: ", or nothing for a rewrite
     bool otherSharesTheBytes; // other.dpr is another name of P.dpr
 };
-
-void PrintTo(const RewriteFault &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class RewriteInPlace : public testing::TestWithParam<RewriteFault>
 { };
@@ -881,7 +852,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   return {};
                               },
                               false, "", false }),
-        [](const testing::TestParamInfo<RewriteFault> &p) { return std::string(p.param.name); });
+        CaseName());
 
 #endif // __linux__
 

@@ -2,6 +2,7 @@
 // ones, and that patch and git apply turn the first file into the second byte for byte.
 
 #include "linediff.h"
+#include "namedcase.h"
 
 #include <gtest/gtest.h>
 
@@ -144,11 +145,6 @@ TEST_P(LineDiffApplies, withGitApply)
     checkApplies(GetParam(), "git", "git apply -p0 --whitespace=nowarn change.diff");
 }
 
-std::string caseName(const testing::TestParamInfo<DiffCase> &p)
-{
-    return p.param.name;
-}
-
 std::vector<DiffCase> casesWithADiff()
 {
     std::vector<DiffCase> cases;
@@ -157,8 +153,8 @@ std::vector<DiffCase> casesWithADiff()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineDiff, testing::ValuesIn(diffCases), caseName);
-INSTANTIATE_TEST_SUITE_P(Cases, LineDiffApplies, testing::ValuesIn(casesWithADiff()), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, LineDiff, testing::ValuesIn(diffCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LineDiffApplies, testing::ValuesIn(casesWithADiff()), CaseName());
 
 TEST(LineDiffLabel, quotedOnlyWhenAByteWouldBreakTheHeader)
 {

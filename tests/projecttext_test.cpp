@@ -1,3 +1,4 @@
+#include "namedcase.h"
 #include "projecttext.h"
 
 #include "linebreaks.h"
@@ -92,18 +93,12 @@ TEST(ProjectText, ReplacesCharactersButNotBreaks)
     EXPECT_EQ(text.lineCount(), 3);
 }
 
-struct DeleteCase
+struct DeleteCase : NamedCase
 {
-    const char *name;
     std::u16string_view before;
     std::ptrdiff_t index;
     std::u16string_view after;
 };
-
-void PrintTo(const DeleteCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 class ProjectTextDelete : public testing::TestWithParam<DeleteCase>
 { };
@@ -124,9 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectTextDelete,
                                          DeleteCase{ "empty_last", u"a\nb\n", 2, u"a\nb\n" },
                                          DeleteCase{ "past_the_end", u"a\nb", 5, u"a\nb" },
                                          DeleteCase{ "empty_text", u"", 0, u"" }),
-                         [](const testing::TestParamInfo<DeleteCase> &p) {
-                             return std::string(p.param.name);
-                         });
+                         CaseName());
 
 TEST(ProjectText, DeletingARunEqualsDeletingOneLineAtATime)
 {

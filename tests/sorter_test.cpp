@@ -1,4 +1,5 @@
 #include "literal_sorter.h"
+#include "namedcase.h"
 #include "pascalsyntax.h"
 #include "sorter.h"
 #include "utf.h"
@@ -117,17 +118,11 @@ TEST(UnitKeyLess, ComparesCodeUnitsOrdinally)
 }
 
 // One rewrite: the text before, the text after (lines joined with \n here, CR LF in the editor).
-struct SortCase
+struct SortCase : NamedCase
 {
-    const char *name;
     const char *input;
     const char *expected;
 };
-
-void PrintTo(const SortCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
 
 const SortCase sortCases[] = {
     { "SortsAlignsCountsAndClosesTheGap",
@@ -332,10 +327,7 @@ TEST_P(SortCases, RewritesAndAgainChangesNothing)
     verifySort(GetParam().expected, GetParam().input);
 }
 
-INSTANTIATE_TEST_SUITE_P(SortUsesBlock, SortCases, testing::ValuesIn(sortCases),
-                         [](const testing::TestParamInfo<SortCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SortUsesBlock, SortCases, testing::ValuesIn(sortCases), CaseName());
 
 // Texts without a clause, or whose clause names no unit with its path, are left alone.
 TEST(SortUsesBlock, LeavesTextWithoutProjectUnitsAlone)

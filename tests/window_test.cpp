@@ -5,6 +5,7 @@
 #include "errorbox.h"
 #include "geometry.h"
 #include "mainform.h"
+#include "namedcase.h"
 #include "platformtexts.h"
 #include "projecttext.h"
 #include "testfiles.h"
@@ -172,13 +173,6 @@ public:
     mutable std::vector<std::u16string> sections;
 };
 
-// Parameterised cases are named by their `name`, stable from build to build.
-template<typename Case>
-std::string caseName(const testing::TestParamInfo<Case> &p)
-{
-    return p.param.name;
-}
-
 template<typename Case>
 requires requires(const Case &c)
 {
@@ -280,7 +274,7 @@ TEST_P(TypicalRun, OpenSortSaveWritesTheSortedFileInItsEncoding)
 INSTANTIATE_TEST_SUITE_P(Encodings, TypicalRun,
                          testing::Values(EncodingCase{ "utf8" }, EncodingCase{ "utf16le" },
                                          EncodingCase{ "utf16be" }, EncodingCase{ "ansi1251" }),
-                         caseName<EncodingCase>);
+                         CaseName());
 
 TEST_F(Window, SortIsOneEditAndMarksTheLinesKeptInsideTheBlock)
 {
@@ -350,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                           u"The project units are already in order" },
                 NoteCase{ "sorted", "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n",
                           u"" }),
-        caseName<NoteCase>);
+        CaseName());
 
 // A result longer than the editor holds: every short line padded to a very long name's column.
 TEST_F(Window, ASortTooLargeForTheEditorIsAnErrorAndChangesNothing)
@@ -465,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                 FailedOpenCase{ "invalid_utf8", "\xEF\xBB\xBFprogram \xC3;\r\n", noMapping },
                 FailedOpenCase{ "odd_utf16", std::string("\xFF\xFEp\0r", 5), noMapping },
                 FailedOpenCase{ "editor_refuses", "(refused)", u"Text exceeds memo capacity." }),
-        caseName<FailedOpenCase>);
+        CaseName());
 
 TEST_F(Window, EveryTransitionOfTheCommandStates)
 {
@@ -648,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      designed,
                                      { u"A.dpr" },
                                      u"..." }),
-        caseName<HostileCase>);
+        CaseName());
 
 // A place remembered on a monitor since unplugged comes back on the screen that is left.
 TEST_F(Window, APlaceOffEveryScreenComesBackOnTheScreen)
@@ -720,7 +714,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReachablePlace,
                                                     { 2500, 1500, 782, 614 },
                                                     {},
                                                     { 2500, 1500, 782, 614 } }),
-                         caseName<PlaceCase>);
+                         CaseName());
 
 TEST(ErrorBox, TitleAndText)
 {
