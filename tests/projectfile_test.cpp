@@ -1,6 +1,7 @@
 #include "error.h"
 #include "platformtexts.h"
 #include "projectfile.h"
+#include "projectfiledisk.h"
 #include "testfiles.h"
 #include "utf.h"
 
@@ -9,11 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-
-#ifdef __linux__
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -344,15 +340,6 @@ TEST(ProjectFile, DoubleBytePagesReadPairsAndRefuseBrokenOnes)
 
 // ---- The disk --------------------------------------------------------------------------------
 
-class ProjectFileDisk : public testing::Test
-{
-protected:
-    std::string path(const char *name) const { return dir.filePath(name); }
-    std::vector<std::string> entries() const { return ::entries(dir.path()); }
-
-    TemporaryDir dir;
-};
-
 TEST_F(ProjectFileDisk, CannotOpenNamesTheFullPathAndTheReason)
 {
     const std::string missing = path("missing.dpr");
@@ -420,21 +407,6 @@ TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
     EXPECT_EQ(entries(), std::vector<std::string>{ "old.dpr" });
 }
 
-#ifndef _WIN32 // POSIX modes; Windows keeps its attributes through ReplaceFileW
-TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
-{
-    namespace fs = std::filesystem;
-    const std::string name = path("kept.dpr");
-    ASSERT_TRUE(writeBytes(name, "old"));
-    const fs::perms permissions =
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(toPath(name), permissions);
-    writeProjectFile(name, "new");
-    EXPECT_EQ(fileBytes(name), "new");
-    EXPECT_EQ(fs::status(toPath(name)).permissions() & fs::perms::mask, permissions);
-}
-#endif
-
 // A symbolic link stays a link: the file it names takes the new bytes, with its permissions.
 TEST_F(ProjectFileDisk, SavingThroughALinkReplacesTheFileItNames)
 {
@@ -454,49 +426,6 @@ TEST_F(ProjectFileDisk, SavingThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(::entries(path("real")), std::vector<std::string>{ "Project.dpr" });
     EXPECT_EQ(entries(), (std::vector<std::string>{ "Link.dpr", "real" }));
 }
-
-#ifdef __linux__
-// A file size limit makes the write itself fail, after the file was created: the case that
-// used to leave a project file empty or half written.
-class ProjectFileWriteFailure : public ProjectFileDisk
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    void TearDown() override
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-
-TEST_F(ProjectFileWriteFailure, LeavesTheOldBytesAndNoNewFile)
-{
-    const std::string existing = path("existing.dpr");
-    ASSERT_TRUE(writeBytes(existing, "old bytes\r\n"));
-    const std::string tooLarge(64 * 1024, 'x');
-    const std::string failed = "Stream write error. " + std::generic_category().message(EFBIG);
-
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, tooLarge); }), failed);
-    EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
-    const std::string justTooLarge(4097, 'y');
-    EXPECT_EQ(errorOf([&] { writeProjectFile(existing, justTooLarge); }), failed);
-    EXPECT_EQ(fileBytes(existing), "old bytes\r\n");
-
-    EXPECT_EQ(errorOf([&] { writeProjectFile(path("new.dpr"), tooLarge); }), failed);
-    EXPECT_EQ(entries(), std::vector<std::string>{ "existing.dpr" })
-            << "no new file, no temporary left";
-}
-#endif
 
 // ---- File history ----------------------------------------------------------------------------
 
