@@ -12,10 +12,6 @@
 #include <filesystem>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -625,44 +621,7 @@ TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
 
 // ---- The built program -----------------------------------------------------------------------
 
-namespace {
-
-struct Finished
-{
-    int exitCode;
-    std::string out;
-};
-
-std::string quoted(const std::string &arg)
-{
-#ifdef _WIN32
-    return '"' + arg + '"';
-#else
-    return "'" + replaced(arg, "'", "'\\''") + "'";
-#endif
-}
-
-// Runs the built program through the shell, standard input and output in files.
-Finished runProgram(const std::vector<std::string> &args, const std::string &input = {})
-{
-    const TemporaryDir streams;
-    const std::string in = streams.filePath("in"), out = streams.filePath("out");
-    EXPECT_TRUE(writeBytes(in, input));
-    std::string command = quoted(nativeFullPath(KELVANE_SORT_PROGRAM));
-    for (const std::string &arg : args)
-        command += " " + quoted(arg);
-    command += " < " + quoted(in) + " > " + quoted(out);
-#ifdef _WIN32
-    const int exitCode = std::system(('"' + command + '"').c_str());
-#else
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    const int exitCode = WEXITSTATUS(status);
-#endif
-    return { exitCode, fileBytes(out) };
-}
-
-} // namespace
+namespace { } // namespace
 
 TEST_F(CliFiles, TheProgramPassesBytesThroughItsStandardStreamsUnchanged)
 {
@@ -680,8 +639,6 @@ TEST_F(CliFiles, TheProgramsExitCodesServeACheckInCi)
     EXPECT_EQ(runProgram({ dir.filePath("missing.dpr"), name }).exitCode, int(ExitCode::Error));
 }
 
-#ifndef _WIN32
-
 namespace {
 
 struct Applied : NamedCase
@@ -692,13 +649,6 @@ struct Applied : NamedCase
 
 class CliDiffApplies : public CliFiles, public testing::WithParamInterface<Applied>
 { };
-
-// The exit status of a POSIX shell command.
-int shell(const std::string &command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 } // namespace
 
@@ -744,5 +694,3 @@ INSTANTIATE_TEST_SUITE_P(
                         Applied{ "LfMadeCrLf", "unsorted-utf8-lf.dpr", {} },
                         Applied{ "Ansi", "unsorted-ansi1251.dpr", { "--ansi-codepage", "1251" } }),
         CaseName());
-
-#endif

@@ -3,8 +3,12 @@
 // Running kelvane-sort in-process, and making the small trees of files its tests work on.
 
 #include "cli.h"
+#include "platformshell.h"
 #include "testfiles.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -46,4 +50,24 @@ inline bool linkFolder(const std::string &target, const std::string &link)
     std::error_code error;
     std::filesystem::create_directory_symlink(toPath(target), toPath(link), error);
     return !error;
+}
+
+// What a run of the built program gave.
+struct Finished
+{
+    int exitCode;
+    std::string out;
+};
+
+// Runs the built program through the shell, standard input and output in files.
+inline Finished runProgram(const std::vector<std::string> &args, const std::string &input = {})
+{
+    const TemporaryDir streams;
+    const std::string in = streams.filePath("in"), out = streams.filePath("out");
+    EXPECT_TRUE(writeBytes(in, input));
+    std::string command = quoted(nativeFullPath(KELVANE_SORT_PROGRAM));
+    for (const std::string &arg : args)
+        command += " " + quoted(arg);
+    command += " < " + quoted(in) + " > " + quoted(out);
+    return { shell(command), fileBytes(out) };
 }
