@@ -288,6 +288,59 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
     throw unencodableAt(text, unencodable, encoding, ansiCodePage);
 }
 
+std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak)
+{
+    std::size_t size = 0;
+    std::ptrdiff_t lines = 0;
+    for (; text.hasLine(lines); ++lines)
+        size += text.lineView(lines).size();
+    std::u16string joined;
+    joined.reserve(size + std::size_t(lines) * lineBreak.size());
+    for (std::ptrdiff_t i = 0; i < lines; ++i) {
+        if (i > 0)
+            joined.append(lineBreak);
+        joined.append(text.lineView(i));
+    }
+    return joined;
+}
+
+std::string encodeProjectLines(const ProjectText &text, std::u16string_view lineBreak,
+                               TextEncoding encoding, const std::string &ansiCodePage)
+{
+    std::size_t units = 0;
+    std::ptrdiff_t lines = 0;
+    for (; text.hasLine(lines); ++lines)
+        units += text.lineView(lines).size() + lineBreak.size();
+    if (encoding == TextEncoding::Ansi)
+        static_cast<void>(ansiPage(ansiCodePage)); // an unknown page fails as it would joined
+    std::string result(byteOrderMark(encoding));
+    result.reserve(result.size() + (isUtf16(encoding) ? 2 : 1) * units);
+    // Line by line while each line is encoded alone as the whole text would encode it: UTF-8,
+    // UTF-16 and ASCII in a code page. The rest, and every failure with its message, goes the
+    // way of the joined text.
+    const auto append = [&](std::u16string_view piece) {
+        switch (encoding) {
+        case TextEncoding::Utf8:
+            return utf::appendUtf8(result, piece, false) == piece.size();
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            appendUtf16(result, piece, encoding);
+            return true;
+        case TextEncoding::Ansi:
+            break;
+        }
+        if (!isAscii(piece))
+            return false;
+        result.append(piece.begin(), piece.end());
+        return true;
+    };
+    for (std::ptrdiff_t i = 0; i < lines; ++i) {
+        if ((i > 0 && !append(lineBreak)) || !append(text.lineView(i)))
+            return encodeProjectText(joinedLines(text, lineBreak), encoding, ansiCodePage);
+    }
+    return result;
+}
+
 std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
 {
     std::string reason;
