@@ -206,7 +206,10 @@ LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std
         throw Error::noMapping(undecodableLine(body, encoding, codePage));
     }
     LoadedText loaded{ encoding, linebreaks::styleOf(*text), {} };
-    loaded.text = linebreaks::withCrLf(std::move(*text));
+    // A text whose breaks are all CR LF already, or that has none, is kept as it is.
+    const bool crLf =
+            loaded.breaks == linebreaks::Style::CrLf || loaded.breaks == linebreaks::Style::None;
+    loaded.text = crLf ? std::move(*text) : linebreaks::withCrLf(std::move(*text));
     if (std::ptrdiff_t(loaded.text.size()) > MemoCapacity)
         throw Error::tooLarge();
     return loaded;
