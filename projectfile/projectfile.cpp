@@ -50,11 +50,6 @@ bool isAscii(std::string_view bytes)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isAscii(std::u16string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-}
-
 // The error for the character at `index` of `text`, which the encoding cannot hold; an index
 // past the end blames the text as a whole.
 Error unencodableAt(std::u16string_view text, std::size_t index, TextEncoding encoding,
@@ -282,7 +277,7 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
         return result;
     case TextEncoding::Ansi:
         const unsigned page = ansiPage(ansiCodePage);
-        if (isAscii(text))
+        if (utf::isAscii(text))
             return std::string(text.begin(), text.end());
         if (std::optional<std::string> bytes = platform::encodeCodePage(page, text, unencodable))
             return std::move(*bytes); // the ANSI code page has no mark
@@ -332,7 +327,7 @@ std::string encodeProjectLines(const ProjectText &text, std::u16string_view line
         case TextEncoding::Ansi:
             break;
         }
-        if (!isAscii(piece))
+        if (!utf::isAscii(piece))
             return false;
         result.append(piece.begin(), piece.end());
         return true;
