@@ -183,7 +183,7 @@ Pass Runner::loadAndSort(const std::string &file)
     pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
     if (m_arguments.diff && !isUtf16(pass.encoding))
         pass.bytes = std::move(bytes); // the largest project files are megabytes: hold few copies
-    bytes = std::string();
+    std::string().swap(bytes); // assigning an empty string would keep its buffer
     pass.after = ProjectText(std::move(loaded.text));
     if (m_arguments.diff && isUtf16(pass.encoding))
         pass.before = pass.after.text();
