@@ -152,6 +152,21 @@ void ProjectText::replaceLine(std::ptrdiff_t i, std::u16string_view text)
     }
 }
 
+void ProjectText::replaceLines(std::u16string laid, const std::vector<LinePart> &parts)
+{
+    if (parts.empty())
+        return;
+    // Kept as replaced lines are, and laid out afresh with them once they outweigh the text.
+    m_storedChars += laid.size();
+    const std::u16string_view kept = m_source.emplace_back(std::move(laid));
+    for (const LinePart &part : parts) {
+        if (part.line >= 0 && part.line < std::ptrdiff_t(m_lines.size()))
+            m_lines[index(part.line)] = kept.substr(part.start, part.length);
+    }
+    if (m_storedChars > 2 * m_sourceChars + 4096)
+        adoptLines(m_lines);
+}
+
 void ProjectText::deleteLine(std::ptrdiff_t i)
 {
     deleteLines(i, 1);
