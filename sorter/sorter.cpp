@@ -307,6 +307,10 @@ void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<s
         ends[k] = laid.size();
         differs[k] = std::u16string_view(laid).substr(start) != block.units[k].text;
         report.changed = report.changed || differs[k];
+        if (!differs[k]) {
+            laid.resize(start); // the line stays as it is
+            ends[k] = start;
+        }
     }
     // Only now is the text changed, keeping the buffer rather than a copy of it: the units'
     // views point into the text, and storing lines may lay it out afresh.
