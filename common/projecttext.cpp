@@ -40,11 +40,8 @@ void ProjectText::adopt(std::u16string source)
     std::deque<std::u16string> buffers;
     buffers.push_back(std::move(source));
     const std::u16string_view text(buffers.front());
-    // Counted first, so that the list is made once at its size.
-    std::size_t count = 0;
-    linebreaks::forEachLine(text, [&count](std::u16string_view) { ++count; });
+    // One pass over the text: the list grows as it goes, which costs less than counting first.
     std::vector<std::u16string_view> lines;
-    lines.reserve(count);
     linebreaks::forEachLine(text, [&lines](std::u16string_view line) { lines.push_back(line); });
     m_source = std::move(buffers);
     m_blocks.clear();
