@@ -35,7 +35,7 @@ struct Pass
     linebreaks::Style found = linebreaks::Style::None; // the breaks the file holds
     linebreaks::Style written = linebreaks::Style::CrLf; // the breaks it would be written with
     std::u16string before; // the text as read, breaks made CR LF; only for a UTF-16 file's diff
-    std::u16string after; // the result, with the breaks it would be written with
+    ProjectText after; // the result's lines, written with the breaks of `written`
     SortReport report;
 };
 
@@ -115,7 +115,8 @@ private:
     }
     std::string encoded(const Pass &pass) const
     {
-        return encodeProjectText(pass.after, pass.encoding, m_arguments.codePage);
+        return encodeProjectLines(pass.after, linebreaks::breakOf(pass.written), pass.encoding,
+                                  m_arguments.codePage);
     }
 
     std::ostream &m_out;
@@ -202,12 +203,11 @@ Pass Runner::loadAndSort(const std::string &file)
     pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
     if (m_arguments.diff && !isUtf16(pass.encoding))
         pass.bytes = std::move(bytes); // the largest project files are megabytes: hold few copies
-    bytes = std::string();
-    ProjectText text(std::move(loaded.text));
+    std::string().swap(bytes); // assigning an empty string would keep its buffer
+    pass.after = ProjectText(std::move(loaded.text));
     if (m_arguments.diff && isUtf16(pass.encoding))
-        pass.before = text.text();
-    pass.report = SortUsesBlock(text, m_sortOptions);
-    pass.after = linebreaks::withBreaks(text.text(), linebreaks::breakOf(pass.written));
+        pass.before = pass.after.text();
+    pass.report = SortUsesBlock(pass.after, m_sortOptions);
     return pass;
 }
 
@@ -306,7 +306,8 @@ void Runner::showDiff(const Pass &pass, const std::string &result)
                + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
     const std::u16string before =
             linebreaks::withBreaks(pass.before, linebreaks::breakOf(pass.written));
-    output(lineDiff(pass.name, utf::toUtf8(before), utf::toUtf8(pass.after)));
+    output(lineDiff(pass.name, utf::toUtf8(before),
+                    utf::toUtf8(joinedLines(pass.after, linebreaks::breakOf(pass.written)))));
 }
 
 } // namespace

@@ -44,15 +44,13 @@ std::ptrdiff_t lineOf(std::u16string_view text, std::size_t position)
 Style styleOf(std::u16string_view text)
 {
     Style found = Style::None;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!startsBreak(text[i]))
-            continue;
+    for (std::size_t i = findBreak(text, 0); i < text.size(); i = findBreak(text, i)) {
         const std::size_t length = breakLength(text, i);
         const Style style = length == 2 ? Style::CrLf : text[i] == u'\n' ? Style::Lf : Style::Cr;
         if (found != Style::None && found != style)
             return Style::Mixed;
         found = style;
-        i += length - 1;
+        i += length;
     }
     return found;
 }

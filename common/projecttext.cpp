@@ -40,11 +40,8 @@ void ProjectText::adopt(std::u16string source)
     std::deque<std::u16string> buffers;
     buffers.push_back(std::move(source));
     const std::u16string_view text(buffers.front());
-    // Counted first, so that the list is made once at its size.
-    std::size_t count = 0;
-    linebreaks::forEachLine(text, [&count](std::u16string_view) { ++count; });
+    // One pass over the text: the list grows as it goes, which costs less than counting first.
     std::vector<std::u16string_view> lines;
-    lines.reserve(count);
     linebreaks::forEachLine(text, [&lines](std::u16string_view line) { lines.push_back(line); });
     m_source = std::move(buffers);
     m_blocks.clear();
@@ -150,6 +147,21 @@ void ProjectText::replaceLine(std::ptrdiff_t i, std::u16string_view text)
         const std::u16string_view stored = store(text);
         m_lines[index(i)] = stored;
     }
+}
+
+void ProjectText::replaceLines(std::u16string laid, const std::vector<LinePart> &parts)
+{
+    if (parts.empty())
+        return;
+    // Kept as replaced lines are, and laid out afresh with them once they outweigh the text.
+    m_storedChars += laid.size();
+    const std::u16string_view kept = m_source.emplace_back(std::move(laid));
+    for (const LinePart &part : parts) {
+        if (part.line >= 0 && part.line < std::ptrdiff_t(m_lines.size()))
+            m_lines[index(part.line)] = kept.substr(part.start, part.length);
+    }
+    if (m_storedChars > 2 * m_sourceChars + 4096)
+        adoptLines(m_lines);
 }
 
 void ProjectText::deleteLine(std::ptrdiff_t i)

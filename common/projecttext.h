@@ -41,6 +41,16 @@ public:
     // Replaces the characters of line i; nothing past the last line. The empty last line of a
     // text that ends with a line break can be replaced. `text` may be a view into this text.
     void replaceLine(std::ptrdiff_t i, std::u16string_view text);
+    // Where a replaced line's characters lie in a buffer handed to replaceLines.
+    struct LinePart
+    {
+        std::ptrdiff_t line;
+        std::size_t start;
+        std::size_t length;
+    };
+    // Replaces each part's line, as replaceLine would, with its characters in `laid`, which the
+    // text keeps instead of copying it: a rewrite of many lines laid out in one buffer.
+    void replaceLines(std::u16string laid, const std::vector<LinePart> &parts);
     // Removes line i with the break that ends it; of the last line only the characters go.
     // Nothing past the last line.
     void deleteLine(std::ptrdiff_t i);
@@ -78,7 +88,7 @@ private:
     // A project of many thousand lines then costs a few allocations instead of one per line.
     // Neither a deque's elements nor the arrays move when the whole is moved, so the views stay
     // valid. Never empty: the last view is the text after the last break.
-    std::deque<std::u16string> m_source; // one string: the text as given
+    std::deque<std::u16string> m_source; // the text as given, then buffers of replaced lines
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
     std::size_t m_blockSize = 0; // of the last block
     std::size_t m_blockUsed = 0;

@@ -173,6 +173,21 @@ std::size_t appendUtf8(std::string &out, std::u16string_view text, bool lossy)
     return text.size();
 }
 
+bool isAscii(std::u16string_view text)
+{
+    constexpr std::uint64_t beyondAscii = 0xFF80FF80FF80FF80ULL;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + i, sizeof units);
+        if ((units & beyondAscii) != 0)
+            return false;
+    }
+    return std::all_of(text.begin() + std::ptrdiff_t(i), text.end(),
+                       [](char16_t c) { return c < 0x80; });
+}
+
 std::string toUtf8(std::u16string_view text)
 {
     std::string bytes;

@@ -31,6 +31,9 @@ constexpr char32_t codePointAt(std::u16string_view text, std::size_t i)
     return text[i];
 }
 
+// Whether every code unit of `text` is ASCII; four are tested at a time.
+bool isAscii(std::u16string_view text);
+
 // `bytes` as UTF-8, strictly: nothing when they hold a byte sequence that is not a character
 // (overlong forms, encoded surrogates, values past U+10FFFF, a sequence cut off).
 std::optional<std::u16string> decodeUtf8(std::string_view bytes);

@@ -50,11 +50,6 @@ bool isAscii(std::string_view bytes)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isAscii(std::u16string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-}
-
 // The error for the character at `index` of `text`, which the encoding cannot hold; an index
 // past the end blames the text as a whole.
 Error unencodableAt(std::u16string_view text, std::size_t index, TextEncoding encoding,
@@ -206,7 +201,10 @@ LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std
         throw Error::noMapping(undecodableLine(body, encoding, codePage));
     }
     LoadedText loaded{ encoding, linebreaks::styleOf(*text), {} };
-    loaded.text = linebreaks::withCrLf(std::move(*text));
+    // A text whose breaks are all CR LF already, or that has none, is kept as it is.
+    const bool crLf =
+            loaded.breaks == linebreaks::Style::CrLf || loaded.breaks == linebreaks::Style::None;
+    loaded.text = crLf ? std::move(*text) : linebreaks::withCrLf(std::move(*text));
     if (std::ptrdiff_t(loaded.text.size()) > MemoCapacity)
         throw Error::tooLarge();
     return loaded;
@@ -279,13 +277,66 @@ std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
         return result;
     case TextEncoding::Ansi:
         const unsigned page = ansiPage(ansiCodePage);
-        if (isAscii(text))
+        if (utf::isAscii(text))
             return std::string(text.begin(), text.end());
         if (std::optional<std::string> bytes = platform::encodeCodePage(page, text, unencodable))
             return std::move(*bytes); // the ANSI code page has no mark
         break;
     }
     throw unencodableAt(text, unencodable, encoding, ansiCodePage);
+}
+
+std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak)
+{
+    std::size_t size = 0;
+    std::ptrdiff_t lines = 0;
+    for (; text.hasLine(lines); ++lines)
+        size += text.lineView(lines).size();
+    std::u16string joined;
+    joined.reserve(size + std::size_t(lines) * lineBreak.size());
+    for (std::ptrdiff_t i = 0; i < lines; ++i) {
+        if (i > 0)
+            joined.append(lineBreak);
+        joined.append(text.lineView(i));
+    }
+    return joined;
+}
+
+std::string encodeProjectLines(const ProjectText &text, std::u16string_view lineBreak,
+                               TextEncoding encoding, const std::string &ansiCodePage)
+{
+    std::size_t units = 0;
+    std::ptrdiff_t lines = 0;
+    for (; text.hasLine(lines); ++lines)
+        units += text.lineView(lines).size() + lineBreak.size();
+    if (encoding == TextEncoding::Ansi)
+        static_cast<void>(ansiPage(ansiCodePage)); // an unknown page fails as it would joined
+    std::string result(byteOrderMark(encoding));
+    result.reserve(result.size() + (isUtf16(encoding) ? 2 : 1) * units);
+    // Line by line while each line is encoded alone as the whole text would encode it: UTF-8,
+    // UTF-16 and ASCII in a code page. The rest, and every failure with its message, goes the
+    // way of the joined text.
+    const auto append = [&](std::u16string_view piece) {
+        switch (encoding) {
+        case TextEncoding::Utf8:
+            return utf::appendUtf8(result, piece, false) == piece.size();
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            appendUtf16(result, piece, encoding);
+            return true;
+        case TextEncoding::Ansi:
+            break;
+        }
+        if (!utf::isAscii(piece))
+            return false;
+        result.append(piece.begin(), piece.end());
+        return true;
+    };
+    for (std::ptrdiff_t i = 0; i < lines; ++i) {
+        if ((i > 0 && !append(lineBreak)) || !append(text.lineView(i)))
+            return encodeProjectText(joinedLines(text, lineBreak), encoding, ansiCodePage);
+    }
+    return result;
 }
 
 std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)

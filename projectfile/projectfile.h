@@ -4,6 +4,7 @@
 #include "filehistory.h"
 #include "linebreaks.h"
 #include "platform.h"
+#include "projecttext.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -60,6 +61,15 @@ std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
 // character (U+XXXX) and its 1-based line when the encoding cannot hold it.
 std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
                               const std::string &ansiCodePage = {});
+
+// The same bytes as encodeProjectText of `text`'s lines joined with `lineBreak`, encoded line by
+// line: a large project is written without a joined copy of its text. The lines hold no breaks
+// of their own, as the load pipeline and the sorter make them.
+std::string encodeProjectLines(const ProjectText &text, std::u16string_view lineBreak,
+                               TextEncoding encoding, const std::string &ansiCodePage = {});
+
+// `text`'s lines joined with `lineBreak`.
+std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak);
 
 // The system's ANSI code page as a name ("windows-1251", ...). On Windows the system's own;
 // elsewhere the one Windows would use for the user's locale.

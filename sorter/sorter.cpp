@@ -307,14 +307,19 @@ void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<s
         ends[k] = laid.size();
         differs[k] = std::u16string_view(laid).substr(start) != block.units[k].text;
         report.changed = report.changed || differs[k];
+        if (!differs[k]) {
+            laid.resize(start); // the line stays as it is
+            ends[k] = start;
+        }
     }
-    // Only now is the text changed: the units' views point into it, and storing a line may lay
-    // the text out afresh.
+    // Only now is the text changed, keeping the buffer rather than a copy of it: the units'
+    // views point into the text, and storing lines may lay it out afresh.
+    std::vector<ProjectText::LinePart> parts;
     for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
         if (differs[k])
-            text.replaceLine(block.units[k].line,
-                             std::u16string_view(laid).substr(start, ends[k] - start));
+            parts.push_back({ block.units[k].line, start, ends[k] - start });
     }
+    text.replaceLines(std::move(laid), parts);
 }
 
 } // namespace

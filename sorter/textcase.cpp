@@ -1,6 +1,7 @@
 #include "textcase.h"
 
 #include "platform.h"
+#include "utf.h"
 
 namespace {
 
@@ -13,21 +14,21 @@ char16_t foldAscii(char16_t c)
 
 bool upperCaseContains(std::u16string_view text, std::u16string_view upperNeedle)
 {
-    // One pass that folds ASCII letters and stops at the first character beyond ASCII: only
-    // then does the user's locale have a say.
-    const std::size_t size = text.size();
+    // Only a character beyond ASCII gives the user's locale a say; ASCII letters are folded
+    // here as they are compared.
+    if (!utf::isAscii(text))
+        return platform::upperCase(text).find(upperNeedle) != std::u16string::npos;
+    if (upperNeedle.empty())
+        return true;
     const std::size_t needle = upperNeedle.size();
-    bool found = needle == 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x80)
-            return platform::upperCase(text).find(upperNeedle) != std::u16string::npos;
-        if (found || i + needle > size)
+    for (std::size_t i = 0; i + needle <= text.size(); ++i) {
+        if (foldAscii(text[i]) != upperNeedle[0])
             continue;
-        std::size_t k = 0;
+        std::size_t k = 1;
         while (k < needle && foldAscii(text[i + k]) == upperNeedle[k])
             ++k;
-        found = k == needle;
+        if (k == needle)
+            return true;
     }
-    return found;
+    return false;
 }

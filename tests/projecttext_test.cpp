@@ -196,3 +196,25 @@ TEST(ProjectText, ManyReplacementsKeepTheTextRight)
     EXPECT_EQ(text.line(2), u"tail");
     EXPECT_EQ(text.lineCount(), 3);
 }
+
+// A buffer handed over whole stays the lines' home through a move, short (held inside the
+// string object) or long, and through many handovers that make the text lay itself out afresh;
+// a part past the last line is ignored.
+TEST(ProjectText, ReplacesLinesFromAKeptBuffer)
+{
+    ProjectText text(u"a\r\nb\r\nc");
+    text.replaceLines(u"xyz", { { 0, 0, 1 }, { 2, 1, 2 }, { 7, 0, 1 } });
+    const ProjectText moved = std::move(text);
+    EXPECT_EQ(moved.text(), u"x\r\nb\r\nyz");
+
+    ProjectText many(u"head\r\nbody");
+    const std::u16string longLine(5000, u'x');
+    for (int i = 0; i < 200; ++i) {
+        const std::string number = std::to_string(i);
+        many.replaceLines(longLine + std::u16string(number.begin(), number.end()),
+                          { { 1, 0, longLine.size() + number.size() } });
+    }
+    EXPECT_EQ(many.line(1), longLine + u"199");
+    EXPECT_EQ(many.line(0), u"head");
+    EXPECT_EQ(many.lineCount(), 2);
+}
