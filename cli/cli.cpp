@@ -216,10 +216,14 @@ void Runner::reportLeftAlone(const Pass &pass)
 {
     switch (pass.report.outcome) {
     case SortReport::Outcome::NoClause:
-        note(pass.name, "nothing to do: no uses clause");
+        note(pass.name,
+             pass.report.package ? "nothing to do: no contains clause"
+                                 : "nothing to do: no uses clause");
         break;
     case SortReport::Outcome::NoUnitLines:
-        note(pass.name, "nothing to do: the uses clause names no unit with its path");
+        note(pass.name,
+             pass.report.package ? "nothing to do: the contains clause names no unit with its path"
+                                 : "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
         throw Error::tooLarge();

@@ -397,6 +397,7 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
 {
     SortReport report;
     const pascal::ClauseKind kind = pascal::clauseKindOf(text);
+    report.package = kind == pascal::ClauseKind::Contains;
     const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
     if (!clause)
         return report;
@@ -407,9 +408,8 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
 
     // The result's length is known before any of it is made: a single huge name would pad
     // every other line of the block to its column. A package gets no summary and loses no gap.
-    const bool package = kind == pascal::ClauseKind::Contains;
     const summary::Place summary =
-            package ? summary::Place{} : summary::place(text, clause->endLine);
+            report.package ? summary::Place{} : summary::place(text, clause->endLine);
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index lengthBefore =
             textLength(text) + summary::growth(text, summary, clause->endLine, summaryText);

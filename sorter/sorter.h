@@ -17,6 +17,7 @@ struct SortReport
         TooLarge, // the result would pass MemoCapacity: the text is left alone
     };
     Outcome outcome = Outcome::NoClause;
+    bool package = false; // a package's text: its clause is `contains`, not `uses`
     std::ptrdiff_t first = -1; // the block's first and last unit line; no line of it moves
     std::ptrdiff_t last = -1;
     int customerModules = 0;

@@ -337,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "{$R *.res}\n\nbegin\nend.\n",
                           u"The uses clause lists no project units (Name in 'path'); the text is "
                           u"unchanged" },
+                NoteCase{ "package_without_contains", "package P;\n\nrequires\n  rtl;\n\nend.\n",
+                          u"No contains clause found; the text is unchanged" },
                 NoteCase{ "already_in_order",
                           "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
                           "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"

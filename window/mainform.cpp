@@ -36,9 +36,13 @@ std::u16string sortNote(const SortReport &report)
         return {};
     switch (report.outcome) {
     case SortReport::Outcome::NoClause:
-        return u"No uses clause found; the text is unchanged";
+        return report.package ? u"No contains clause found; the text is unchanged"
+                              : u"No uses clause found; the text is unchanged";
     case SortReport::Outcome::NoUnitLines:
-        return u"The uses clause lists no project units (Name in 'path'); the text is unchanged";
+        return report.package ? u"The contains clause lists no units (Name in 'path'); the text "
+                                u"is unchanged"
+                              : u"The uses clause lists no project units (Name in 'path'); the "
+                                u"text is unchanged";
     case SortReport::Outcome::Sorted:
         return u"The project units are already in order";
     case SortReport::Outcome::TooLarge:
