@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,8 +83,47 @@ void BM_LiteralExchangeSort(benchmark::State &state)
     runSort<literalSortUsesBlock>(state);
 }
 
+// What no rewrite of the block can skip, alone: sorting the lines' keys (views into the text,
+// as SortUsesBlock sorts them) and copying every line, in its new order, into a fresh buffer.
+// No lexing, no padding, no comparison with the old lines. Its growth from 10,000 to 100,000
+// lines is the floor of SortUsesBlock's: past the caches, the keys and lines are read in an
+// order that has nothing to do with where they lie.
+void BM_SortAndPermuteFloor(benchmark::State &state)
+{
+    const int units = int(state.range(0));
+    const ProjectText text(projectText(units));
+    struct Entry
+    {
+        const char16_t *key;
+        std::uint32_t keyLength;
+        std::uint32_t line;
+    };
+    std::vector<Entry> lines;
+    for (std::ptrdiff_t i = 0; i < text.lineCount(); ++i) {
+        const std::u16string_view key = unitFileKeyView(text.lineView(i));
+        if (!key.empty())
+            lines.push_back({ key.data(), std::uint32_t(key.size()), std::uint32_t(i) });
+    }
+    std::size_t size = 0;
+    for (const Entry &entry : lines)
+        size += text.lineView(entry.line).size();
+    for (auto _ : state) {
+        std::vector<Entry> entries = lines;
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return unitKeyLess({ a.key, a.keyLength }, { b.key, b.keyLength });
+        });
+        std::u16string laid;
+        laid.reserve(size);
+        for (const Entry &entry : entries)
+            laid.append(text.lineView(entry.line));
+        benchmark::DoNotOptimize(laid.data());
+    }
+    state.counters["lines"] = units;
+}
+
 } // namespace
 
+BENCHMARK(BM_SortAndPermuteFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortUsesBlock)
         ->Arg(1000)
         ->Arg(10000)

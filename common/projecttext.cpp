@@ -3,6 +3,7 @@
 #include "linebreaks.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -162,6 +163,42 @@ void ProjectText::replaceLines(std::u16string laid, const std::vector<LinePart> 
     }
     if (m_storedChars > 2 * m_sourceChars + 4096)
         adoptLines(m_lines);
+    else
+        keepOnly(kept);
+}
+
+void ProjectText::keepOnly(std::u16string_view laid)
+{
+    // A rewrite of most lines would otherwise keep the whole old text alive beside the new one:
+    // once most of what the other buffers hold is no longer shown, their lines that still are
+    // move into one buffer of their own and the old buffers go.
+    const auto inLaid = [laid](std::u16string_view line) {
+        const std::less<const char16_t *> before;
+        return !line.empty() && !before(line.data(), laid.data())
+                && before(line.data(), laid.data() + laid.size());
+    };
+    std::size_t shownElsewhere = 0;
+    for (const std::u16string_view line : m_lines)
+        shownElsewhere += inLaid(line) ? 0 : line.size();
+    const std::size_t heldElsewhere = m_sourceChars + m_storedChars - laid.size();
+    if (heldElsewhere - std::min(heldElsewhere, shownElsewhere) <= shownElsewhere + 4096)
+        return;
+    // Erasing at a deque's front leaves its other elements where they are, so the views into
+    // `laid` and into the new buffer stay valid.
+    std::u16string &rest = m_source.emplace_back();
+    rest.reserve(shownElsewhere);
+    for (std::u16string_view &line : m_lines) {
+        if (inLaid(line))
+            continue;
+        const std::size_t at = rest.size();
+        rest.append(line);
+        line = std::u16string_view(rest).substr(at, line.size());
+    }
+    m_source.erase(m_source.begin(), m_source.end() - 2);
+    m_blocks.clear();
+    m_blockSize = m_blockUsed = 0;
+    m_sourceChars = laid.size() + rest.size();
+    m_storedChars = 0;
 }
 
 void ProjectText::deleteLine(std::ptrdiff_t i)

@@ -82,6 +82,7 @@ private:
     void adopt(std::u16string source);
     void adoptLines(const std::vector<std::u16string_view> &lines);
     std::u16string_view store(std::u16string_view line);
+    void keepOnly(std::u16string_view laid);
 
     // The lines are views into the buffers held here: the text as it was given, which is never
     // changed, and blocks that the lines stored by replaceLine and insertLine are appended to.

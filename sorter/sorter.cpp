@@ -38,21 +38,29 @@ std::size_t trailingBlanks(std::u16string_view text)
 
 // ---- Step 2: the block, its runs and its width -----------------------------------------------
 
+// A unit line as the rewrite needs it: 32 bytes in a 64-bit build, so that a block of a hundred
+// thousand lines stays within a few megabytes and its passes within the cache. Offsets fit 32 bits
+// because SortUsesBlock takes no text of 4 Gi characters or more.
 struct Unit
 {
-    Index line;
-    std::u16string_view text; // the line as it was; the text is not changed before the end
-    pascal::UnitLine parts;
-    std::u16string_view key;
+    const char16_t *data; // the line as it was; the text is not changed before the end
+    std::uint32_t length;
+    std::uint32_t line;
+    std::uint32_t marker; // index of the marker " in "
+    std::uint32_t slot; // where the separator stands, or would
+    bool hasSeparator;
 
-    std::u16string_view head() const { return text.substr(0, parts.slot); }
-    std::u16string_view name() const { return text.substr(0, parts.marker); }
+    std::u16string_view text() const { return { data, length }; }
+    std::size_t separatorLength() const { return hasSeparator ? 1 : 0; }
+    std::u16string_view head() const { return text().substr(0, slot); }
+    std::u16string_view name() const { return text().substr(0, marker); }
     std::u16string_view rest() const
     {
-        return text.substr(parts.marker + marker.size(), parts.slot - parts.marker - marker.size());
+        constexpr std::size_t in = pascal::unitMarker.size();
+        return text().substr(marker + in, slot - marker - in);
     }
-    std::u16string_view tail() const { return text.substr(parts.slot + parts.separatorLength); }
-    std::u16string_view separator() const { return text.substr(parts.slot, parts.separatorLength); }
+    std::u16string_view tail() const { return text().substr(slot + separatorLength()); }
+    std::u16string_view separator() const { return text().substr(slot, separatorLength()); }
 };
 
 struct Block
@@ -66,8 +74,11 @@ struct Block
 // Whether the first unit line names a unit that must be initialised first.
 bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
 {
+    const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(unit.text());
+    if (!parts)
+        return false;
     const std::u16string_view name =
-            unit.text.substr(unit.parts.nameStart, unit.parts.nameEnd - unit.parts.nameStart);
+            unit.text().substr(parts->nameStart, parts->nameEnd - parts->nameStart);
     const auto same = [name](const std::u16string &kept) {
         return pascal::sameNameIgnoringCase(name, kept);
     };
@@ -80,20 +91,25 @@ bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
 Block findBlock(const ProjectText &text, const pascal::Clause &clause, const SortOptions &options)
 {
     Block block;
+    // Room for every line of the clause at once: no list grown twice over and copied.
+    block.units.reserve(std::size_t(clause.endLine - clause.keywordLine));
     for (Index i = clause.keywordLine + 1; i <= clause.endLine; ++i) {
         if (clause.startsInComment(i))
             continue;
         const std::u16string_view line = text.lineView(i);
         if (const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(line)) {
-            block.units.push_back({ i, line, *parts, {} });
+            block.units.push_back({ line.data(), std::uint32_t(line.size()), std::uint32_t(i),
+                                    std::uint32_t(parts->marker), std::uint32_t(parts->slot),
+                                    parts->separatorLength != 0 });
             block.width = std::max(block.width, parts->marker + 1);
         }
     }
     if (block.units.empty())
         return block;
     block.firstStays = namesUnitKeptFirst(block.units.front(), options);
-    for (Index i = block.units.front().line, k = 0; i <= block.units.back().line; ++i) {
-        if (block.units[std::size_t(k)].line == i)
+    const Index last = Index(block.units.back().line);
+    for (Index i = Index(block.units.front().line), k = 0; i <= last; ++i) {
+        if (Index(block.units[std::size_t(k)].line) == i)
             ++k;
         else
             block.fixedLines.push_back(i);
@@ -121,7 +137,7 @@ void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
 // part, and is a view into the line unless it spans parts (an apostrophe in a comment before the
 // marker, or a path without ".pas" and a trailing comment with one): only then is it made, and
 // only the key, never the whole re-laid line.
-void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys)
+std::u16string_view keyOf(const Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys)
 {
     const std::u16string_view name = unit.name();
     const std::size_t padding = width > name.size() ? width - name.size() : 0;
@@ -150,15 +166,11 @@ void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys
     const std::size_t apostrophe = first(u"'");
     const std::size_t start = apostrophe == npos ? 0 : apostrophe + 1;
     const std::size_t end = first(u".pas");
-    if (end == npos || end <= start) {
-        unit.key = {};
-        return;
-    }
+    if (end == npos || end <= start)
+        return {};
     for (const Part &part : parts) {
-        if (start >= part.at && end <= part.at + part.size && !part.text.empty()) {
-            unit.key = part.text.substr(start - part.at, end - start);
-            return;
-        }
+        if (start >= part.at && end <= part.at + part.size && !part.text.empty())
+            return part.text.substr(start - part.at, end - start);
     }
     std::u16string &key = madeKeys.emplace_back();
     key.reserve(end - start);
@@ -172,17 +184,15 @@ void takeKey(Unit &unit, std::size_t width, std::deque<std::u16string> &madeKeys
         else
             key.append(part.text.substr(from - part.at, to - from));
     }
-    unit.key = key;
+    return key;
 }
 
 // For each place of the block's unit lines, the unit that goes there: each run of consecutive
 // unit lines sorted on its own, stably, so that lines with equal keys keep their order. The sort
 // moves small entries holding the keys themselves: a large block's comparisons then stay within
 // one compact array instead of reaching into every unit.
-std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &madeKeys)
+std::vector<std::uint32_t> sortRuns(const Block &block, std::deque<std::u16string> &madeKeys)
 {
-    for (Unit &unit : block.units)
-        takeKey(unit, block.width, madeKeys);
     struct Entry
     {
         const char16_t *key;
@@ -191,8 +201,10 @@ std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &made
     };
     const std::vector<Unit> &units = block.units;
     std::vector<Entry> entries(units.size());
-    for (std::size_t k = 0; k < units.size(); ++k)
-        entries[k] = { units[k].key.data(), std::uint32_t(units[k].key.size()), std::uint32_t(k) };
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const std::u16string_view key = keyOf(units[k], block.width, madeKeys);
+        entries[k] = { key.data(), std::uint32_t(key.size()), std::uint32_t(k) };
+    }
     std::size_t runStart = 0;
     for (std::size_t k = 1; k <= units.size(); ++k) {
         const bool runGoesOn = k < units.size() && units[k].line == units[k - 1].line + 1
@@ -205,7 +217,7 @@ std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &made
                          });
         runStart = k;
     }
-    std::vector<std::size_t> order(units.size());
+    std::vector<std::uint32_t> order(units.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = entries[k].unit;
     return order;
@@ -216,8 +228,8 @@ std::vector<std::size_t> sortRuns(Block &block, std::deque<std::u16string> &made
 // The length of `unit` re-laid at `width` with `separator`, without making it.
 std::size_t laidLength(const Unit &unit, std::size_t width, std::size_t separator)
 {
-    const std::size_t name = unit.parts.marker;
-    const std::size_t rest = unit.parts.slot - name - marker.size();
+    const std::size_t name = unit.marker;
+    const std::size_t rest = unit.slot - name - marker.size();
     const std::u16string_view tail = unit.tail();
     std::size_t dropped = trailingBlanks(tail);
     if (separator == 0 && dropped == tail.size())
@@ -257,8 +269,8 @@ SortReport withOutcome(SortReport report, SortReport::Outcome outcome)
 // The block's bounds, fixed lines and module counts.
 void describeBlock(const Block &block, SortReport &report)
 {
-    report.first = block.units.front().line;
-    report.last = block.units.back().line;
+    report.first = Index(block.units.front().line);
+    report.last = Index(block.units.back().line);
     report.fixedLines = block.fixedLines;
     for (const Unit &unit : block.units) {
         const bool base = containsBase(unit.head()) || containsBase(unit.tail());
@@ -272,53 +284,47 @@ Index shortestLength(const Block &block, Index lengthBefore)
 {
     Index length = lengthBefore;
     for (const Unit &unit : block.units)
-        length += Index(laidLength(unit, block.width, 0)) - Index(unit.text.size());
+        length += Index(laidLength(unit, block.width, 0)) - Index(unit.length);
     return length;
 }
 
 // The text's length with the units in `order`, each taking the separator of its place.
-Index sortedLength(const Block &block, const std::vector<std::size_t> &order, Index lengthBefore)
+Index sortedLength(const Block &block, const std::vector<std::uint32_t> &order, Index lengthBefore)
 {
     Index length = lengthBefore;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Unit &unit = block.units[order[k]];
-        length += Index(laidLength(unit, block.width, block.units[k].parts.separatorLength))
-                - Index(block.units[k].text.size());
+        length += Index(laidLength(unit, block.width, block.units[k].separatorLength()))
+                - Index(block.units[k].length);
     }
     return length;
 }
 
 // Separators belong to places: the unit that lands on a place takes that place's. Only lines
 // that differ are replaced.
-void rewriteUnitLines(ProjectText &text, const Block &block, const std::vector<std::size_t> &order,
-                      SortReport &report)
+void rewriteUnitLines(ProjectText &text, const Block &block,
+                      const std::vector<std::uint32_t> &order, SortReport &report)
 {
     // Every re-laid line in one buffer: a block of many thousand lines costs one allocation.
     std::size_t size = 0;
     for (std::size_t k = 0; k < order.size(); ++k)
-        size += laidLength(block.units[order[k]], block.width,
-                           block.units[k].parts.separatorLength);
+        size += laidLength(block.units[order[k]], block.width, block.units[k].separatorLength());
     std::u16string laid;
     laid.reserve(size);
-    std::vector<std::size_t> ends(order.size());
-    std::vector<bool> differs(order.size());
-    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
-        appendLaid(laid, block.units[order[k]], block.width, block.units[k].separator());
-        ends[k] = laid.size();
-        differs[k] = std::u16string_view(laid).substr(start) != block.units[k].text;
-        report.changed = report.changed || differs[k];
-        if (!differs[k]) {
+    std::vector<ProjectText::LinePart> parts;
+    parts.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t start = laid.size();
+        const Unit &place = block.units[k];
+        appendLaid(laid, block.units[order[k]], block.width, place.separator());
+        if (std::u16string_view(laid).substr(start) == place.text())
             laid.resize(start); // the line stays as it is
-            ends[k] = start;
-        }
+        else
+            parts.push_back({ Index(place.line), start, laid.size() - start });
     }
+    report.changed = report.changed || !parts.empty();
     // Only now is the text changed, keeping the buffer rather than a copy of it: the units'
     // views point into the text, and storing lines may lay it out afresh.
-    std::vector<ProjectText::LinePart> parts;
-    for (std::size_t k = 0, start = 0; k < order.size(); start = ends[k++]) {
-        if (differs[k])
-            parts.push_back({ block.units[k].line, start, ends[k] - start });
-    }
     text.replaceLines(std::move(laid), parts);
 }
 
@@ -401,6 +407,10 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
     const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
     if (!clause)
         return report;
+    // A unit's offsets are kept in 32 bits; no text that long could become the editor's anyway.
+    const Index lengthAsRead = textLength(text);
+    if (std::uint64_t(lengthAsRead) > UINT32_MAX)
+        return withOutcome(report, SortReport::Outcome::TooLarge);
     Block block = findBlock(text, *clause, options);
     if (block.units.empty())
         return withOutcome(report, SortReport::Outcome::NoUnitLines);
@@ -412,11 +422,11 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
             report.package ? summary::Place{} : summary::place(text, clause->endLine);
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index lengthBefore =
-            textLength(text) + summary::growth(text, summary, clause->endLine, summaryText);
+            lengthAsRead + summary::growth(text, summary, clause->endLine, summaryText);
     if (shortestLength(block, lengthBefore) > MemoCapacity)
         return withOutcome(report, SortReport::Outcome::TooLarge);
     std::deque<std::u16string> madeKeys;
-    const std::vector<std::size_t> order = sortRuns(block, madeKeys);
+    const std::vector<std::uint32_t> order = sortRuns(block, madeKeys);
     if (sortedLength(block, order, lengthBefore) > MemoCapacity)
         return withOutcome(report, SortReport::Outcome::TooLarge);
 

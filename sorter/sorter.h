@@ -71,7 +71,8 @@ struct SortOptions
 //   package gets none, and loses no line, though the report still counts its modules.
 // - Of the lines between the summary and the next line holding "$R", only blank ones are removed,
 //   and none when no such line follows.
-// - A result longer than MemoCapacity is not made: the text is left unchanged.
+// - A result longer than MemoCapacity is not made, nor is one made from a text of 4 Gi
+//   characters or more: the text is left unchanged.
 // So running it on its own result changes nothing.
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options);
 // The same with no names added: SortUsesBlock(text, {}).

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -217,4 +219,40 @@ TEST(ProjectText, ReplacesLinesFromAKeptBuffer)
     EXPECT_EQ(many.line(1), longLine + u"199");
     EXPECT_EQ(many.line(0), u"head");
     EXPECT_EQ(many.lineCount(), 2);
+}
+
+// A rewrite of most lines lets the old buffers go and moves the lines it left into one of their
+// own: every line, replaced, stored earlier or left as read, must still read the same after it,
+// and views taken afterwards must stay usable for further edits.
+TEST(ProjectText, KeepsEveryLineWhenARewriteReplacesMostOfThem)
+{
+    std::u16string source;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string number = std::to_string(i);
+        source += (i > 0 ? u"\r\n" : u"") + std::u16string(u"line ")
+                + std::u16string(number.begin(), number.end());
+    }
+    ProjectText text(source);
+    ProjectText expected(source);
+    text.replaceLine(1, u"stored earlier");
+    expected.replaceLine(1, u"stored earlier");
+    std::u16string laid;
+    std::vector<ProjectText::LinePart> parts;
+    for (std::ptrdiff_t i = 3; i < 1000; ++i) {
+        const std::u16string line = u"new " + text.line(i);
+        parts.push_back({ i, laid.size(), line.size() });
+        laid += line;
+        expected.replaceLine(i, line);
+    }
+    text.replaceLines(laid, parts);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.line(0), u"line 0");
+    EXPECT_EQ(text.line(1), u"stored earlier");
+    EXPECT_EQ(text.line(999), u"new line 999");
+
+    text.insertLine(0, text.lineView(2));
+    text.replaceLine(5, text.lineView(1));
+    expected.insertLine(0, u"line 2");
+    expected.replaceLine(5, u"line 0");
+    EXPECT_EQ(text.text(), expected.text());
 }
