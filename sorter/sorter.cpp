@@ -288,32 +288,44 @@ Index shortestLength(const Block &block, Index lengthBefore)
     return length;
 }
 
-// The text's length with the units in `order`, each taking the separator of its place.
-Index sortedLength(const Block &block, const std::vector<std::uint32_t> &order, Index lengthBefore)
+// The length of the unit lines re-laid in `order`, each taking the separator of its place.
+std::size_t laidSize(const Block &block, const std::vector<std::uint32_t> &order)
 {
-    Index length = lengthBefore;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Unit &unit = block.units[order[k]];
-        length += Index(laidLength(unit, block.width, block.units[k].separatorLength()))
-                - Index(block.units[k].length);
-    }
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        size += laidLength(block.units[order[k]], block.width, block.units[k].separatorLength());
+    return size;
+}
+
+// The text's length once its unit lines are re-laid into `laid` characters.
+Index sortedLength(const Block &block, std::size_t laid, Index lengthBefore)
+{
+    Index length = lengthBefore + Index(laid);
+    for (const Unit &unit : block.units)
+        length -= Index(unit.length);
     return length;
 }
 
 // Separators belong to places: the unit that lands on a place takes that place's. Only lines
 // that differ are replaced.
 void rewriteUnitLines(ProjectText &text, const Block &block,
-                      const std::vector<std::uint32_t> &order, SortReport &report)
+                      const std::vector<std::uint32_t> &order, std::size_t size, SortReport &report)
 {
-    // Every re-laid line in one buffer: a block of many thousand lines costs one allocation.
-    std::size_t size = 0;
-    for (std::size_t k = 0; k < order.size(); ++k)
-        size += laidLength(block.units[order[k]], block.width, block.units[k].separatorLength());
+    // Every re-laid line in one buffer of the `size` laidSize gave: a block of many thousand
+    // lines costs one allocation.
     std::u16string laid;
     laid.reserve(size);
     std::vector<ProjectText::LinePart> parts;
     parts.reserve(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
+        // The lines are read in their new order, which has nothing to do with where they lie:
+        // past the caches, asking for a line some places ahead hides most of the wait for it.
+        constexpr std::size_t ahead = 16;
+        if (k + ahead < order.size()) {
+            const Unit &next = block.units[order[k + ahead]];
+            for (std::size_t at = 0; at < next.length && at < 96; at += 32) // 64-byte lines
+                __builtin_prefetch(next.data + at);
+        }
         const std::size_t start = laid.size();
         const Unit &place = block.units[k];
         appendLaid(laid, block.units[order[k]], block.width, place.separator());
@@ -427,10 +439,11 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
         return withOutcome(report, SortReport::Outcome::TooLarge);
     std::deque<std::u16string> madeKeys;
     const std::vector<std::uint32_t> order = sortRuns(block, madeKeys);
-    if (sortedLength(block, order, lengthBefore) > MemoCapacity)
+    const std::size_t laid = laidSize(block, order);
+    if (sortedLength(block, laid, lengthBefore) > MemoCapacity)
         return withOutcome(report, SortReport::Outcome::TooLarge);
 
-    rewriteUnitLines(text, block, order, report);
+    rewriteUnitLines(text, block, order, laid, report);
     report.outcome = SortReport::Outcome::Sorted;
     if (summary.written) {
         summary::write(text, summary, clause->endLine + 1, summaryText, report);
