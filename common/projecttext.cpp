@@ -7,6 +7,10 @@
 
 namespace {
 
+// Characters no buffer is laid out afresh or let go for: below this, the copy costs more than the
+// room it frees.
+constexpr std::size_t slack = 4096;
+
 constexpr std::size_t index(std::ptrdiff_t i)
 {
     return static_cast<std::size_t>(i);
@@ -122,7 +126,7 @@ std::u16string_view ProjectText::store(std::u16string_view line)
     // Replaced lines are kept until the text is set again; should they come to outweigh the
     // text itself, the lines are laid out afresh so that memory stays bounded. `line` may be
     // one of them, so it is kept aside first.
-    if (m_storedChars > 2 * m_sourceChars + 4096) {
+    if (storedOutweighsText()) {
         const std::u16string kept(line);
         adoptLines(m_lines);
         return store(kept);
@@ -161,13 +165,18 @@ void ProjectText::replaceLines(std::u16string laid, const std::vector<LinePart> 
         if (part.line >= 0 && part.line < std::ptrdiff_t(m_lines.size()))
             m_lines[index(part.line)] = kept.substr(part.start, part.length);
     }
-    if (m_storedChars > 2 * m_sourceChars + 4096)
+    if (storedOutweighsText())
         adoptLines(m_lines);
     else
-        keepOnly(kept);
+        releaseOldBuffers(kept);
 }
 
-void ProjectText::keepOnly(std::u16string_view laid)
+bool ProjectText::storedOutweighsText() const
+{
+    return m_storedChars > 2 * m_sourceChars + slack;
+}
+
+void ProjectText::releaseOldBuffers(std::u16string_view laid)
 {
     // A rewrite of most lines would otherwise keep the whole old text alive beside the new one:
     // once most of what the other buffers hold is no longer shown, their lines that still are
@@ -181,7 +190,7 @@ void ProjectText::keepOnly(std::u16string_view laid)
     for (const std::u16string_view line : m_lines)
         shownElsewhere += inLaid(line) ? 0 : line.size();
     const std::size_t heldElsewhere = m_sourceChars + m_storedChars - laid.size();
-    if (heldElsewhere - std::min(heldElsewhere, shownElsewhere) <= shownElsewhere + 4096)
+    if (heldElsewhere - std::min(heldElsewhere, shownElsewhere) <= shownElsewhere + slack)
         return;
     // Erasing at a deque's front leaves its other elements where they are, so the views into
     // `laid` and into the new buffer stay valid.

@@ -82,11 +82,14 @@ private:
     void adopt(std::u16string source);
     void adoptLines(const std::vector<std::u16string_view> &lines);
     std::u16string_view store(std::u16string_view line);
-    void keepOnly(std::u16string_view laid);
+    bool storedOutweighsText() const;
+    void releaseOldBuffers(std::u16string_view laid);
 
     // The lines are views into the buffers held here: the text as it was given, which is never
     // changed, and blocks that the lines stored by replaceLine and insertLine are appended to.
     // A project of many thousand lines then costs a few allocations instead of one per line.
+    // Once a rewrite (replaceLines) leaves most of the older buffers unshown, they give way to
+    // its buffer and one holding the lines it left.
     // Neither a deque's elements nor the arrays move when the whole is moved, so the views stay
     // valid. Never empty: the last view is the text after the last break.
     std::deque<std::u16string> m_source; // the text as given, then buffers of replaced lines

@@ -323,7 +323,8 @@ void rewriteUnitLines(ProjectText &text, const Block &block,
         constexpr std::size_t ahead = 16;
         if (k + ahead < order.size()) {
             const Unit &next = block.units[order[k + ahead]];
-            for (std::size_t at = 0; at < next.length && at < 96; at += 32) // 64-byte lines
+            // Its first three cache lines of 64 bytes, 32 code units each.
+            for (std::size_t at = 0; at < next.length && at < 96; at += 32)
                 __builtin_prefetch(next.data + at);
         }
         const std::size_t start = laid.size();
