@@ -36,3 +36,12 @@ void SystemDialogs::showError(QWidget *parent, const QString &caption, const QSt
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
+
+bool SystemDialogs::askYesNo(QWidget *parent, const QString &caption, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

@@ -21,6 +21,8 @@ public:
                                                 const OpenDialogOptions &options) = 0;
     // A message box with an OK button and an error icon.
     virtual void showError(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A question box with Yes and No, No the default: true for Yes.
+    virtual bool askYesNo(QWidget *parent, const QString &caption, const QString &question) = 0;
 };
 
 // The platform's own file dialog and message box.
@@ -29,6 +31,7 @@ class SystemDialogs final : public Dialogs
 public:
     std::optional<QString> openFileName(QWidget *parent, const OpenDialogOptions &options) override;
     void showError(QWidget *parent, const QString &caption, const QString &text) override;
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &question) override;
 };
 
 // "Проект Delphi|*.dpr" as Qt's name filters: {"Проект Delphi (*.dpr)"}. Several patterns of

@@ -178,6 +178,11 @@ void TMainFM::showErrorBox(std::u16string_view caption, std::u16string_view text
     m_dialogs.showError(this, toQString(caption), toQString(text));
 }
 
+bool TMainFM::askYesNo(std::u16string_view caption, std::u16string_view question)
+{
+    return m_dialogs.askYesNo(this, toQString(caption), toQString(question));
+}
+
 std::u16string TMainFM::executablePath() const
 {
     return toU16(QCoreApplication::applicationFilePath());

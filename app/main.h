@@ -74,6 +74,7 @@ private:
     void setVersionText(std::u16string_view text) override;
     std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override;
     void showErrorBox(std::u16string_view caption, std::u16string_view text) override;
+    bool askYesNo(std::u16string_view caption, std::u16string_view question) override;
     std::u16string executablePath() const override;
     Rect windowPlace() const override;
     int pixelsPerInch() const override;

@@ -63,12 +63,19 @@ public:
         captions.append(caption);
         errors.append(text);
     }
+    bool askYesNo(QWidget *, const QString &, const QString &question) override
+    {
+        questions.append(question);
+        return replaceAnswer;
+    }
 
     std::deque<std::optional<QString>> answers;
     OpenDialogOptions lastOptions;
     int dialogsShown = 0;
     QStringList captions;
     QStringList errors;
+    QStringList questions;
+    bool replaceAnswer = false;
 };
 
 FakeDialogs applicationDialogs;

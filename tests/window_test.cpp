@@ -71,6 +71,11 @@ public:
         captions.emplace_back(caption);
         errors.emplace_back(text);
     }
+    bool askYesNo(std::u16string_view, std::u16string_view question) override
+    {
+        questions.emplace_back(question);
+        return replaceAnswer;
+    }
     std::u16string executablePath() const override { return u"C:\\Program Files\\KELVANE.EXE"; }
     Rect windowPlace() const override { return place; }
     int pixelsPerInch() const override { return ppi; }
@@ -95,6 +100,8 @@ public:
     int dialogsShown = 0;
     std::vector<std::u16string> captions;
     std::vector<std::u16string> errors;
+    std::vector<std::u16string> questions;
+    bool replaceAnswer = false;
     Rect place{ 0, 0, design::clientWidth, design::clientHeight };
     int ppi = design::pixelsPerInch;
     Margins frame{ 4, 30, 4, 4 };

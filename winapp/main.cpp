@@ -734,6 +734,13 @@ void TMainFM::showErrorBox(std::u16string_view caption, std::u16string_view text
     MessageBoxW(m_window, toWide(text).c_str(), toWide(caption).c_str(), MB_OK | MB_ICONERROR);
 }
 
+bool TMainFM::askYesNo(std::u16string_view caption, std::u16string_view question)
+{
+    return MessageBoxW(m_window, toWide(question).c_str(), toWide(caption).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES;
+}
+
 std::u16string TMainFM::executablePath() const
 {
     std::wstring path(MAX_PATH, L'\0');

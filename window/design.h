@@ -20,6 +20,23 @@ constexpr int fontPoints = 9;
 constexpr std::u16string_view editorFontName = u"Consolas";
 constexpr int editorFontPixels = -12;
 constexpr int dropDownCount = 8;
+// The smallest client area the window can be given; a smaller editor is of no use.
+constexpr int minClientWidth = 400;
+constexpr int minClientHeight = 300;
+
+// The three commands, and the key that runs each together with Ctrl while its button is
+// enabled.
+enum class Command { Open, Sort, Save };
+struct Shortcut
+{
+    Command command;
+    char16_t key; // an upper-case letter, pressed with Ctrl
+};
+constexpr std::array<Shortcut, 3> shortcuts = { {
+        { Command::Open, u'O' },
+        { Command::Sort, u'R' },
+        { Command::Save, u'S' },
+} };
 
 enum class Kind { Label, Field, Button, Editor };
 

@@ -57,6 +57,8 @@ public:
     virtual std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) = 0;
     // A message box with an OK button and an error icon.
     virtual void showErrorBox(std::u16string_view caption, std::u16string_view text) = 0;
+    // A question box with the system's Yes and No buttons, No the default: true for Yes.
+    virtual bool askYesNo(std::u16string_view caption, std::u16string_view question) = 0;
     // The running program's file, for the error box's caption.
     virtual std::u16string executablePath() const = 0;
 
