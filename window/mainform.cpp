@@ -101,6 +101,25 @@ void MainForm::run(void (MainForm::*handler)())
     }
 }
 
+void MainForm::command(design::Command command)
+{
+    const ButtonStates enabled = buttonStates(m_state);
+    switch (command) {
+    case design::Command::Open:
+        if (enabled.open)
+            run(&MainForm::btOpenClick);
+        break;
+    case design::Command::Sort:
+        if (enabled.sort)
+            run(&MainForm::btSortClick);
+        break;
+    case design::Command::Save:
+        if (enabled.save)
+            run(&MainForm::btSaveClick);
+        break;
+    }
+}
+
 void MainForm::FormCreate()
 {
     m_view.setVersionText(FormatVersionText(GetFileVersionText()));

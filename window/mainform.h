@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design.h"
 #include "mainview.h"
 #include "projectfile.h"
 #include "settings.h"
@@ -60,6 +61,9 @@ public:
     // The error boundary of a window: runs `handler`; a failure it throws is shown in an error
     // box titled after the program, and nothing escapes.
     void run(void (MainForm::*handler)());
+    // Runs the handler of `command` through the error boundary, and only while its button is
+    // enabled: a key bound to a command does nothing while the button is disabled.
+    void command(design::Command command);
 
     CommandState state() const { return m_state; }
     // The encoding the next save writes with: the one the last file opened was in.
