@@ -115,8 +115,7 @@ private:
     }
     std::string encoded(const Pass &pass) const
     {
-        return encodeProjectLines(pass.after, linebreaks::breakOf(pass.written), pass.encoding,
-                                  m_arguments.codePage);
+        return encodeProjectText(pass.after, pass.written, pass.encoding, m_arguments.codePage);
     }
 
     std::ostream &m_out;

@@ -17,3 +17,11 @@ void FileHistory::removeAt(std::ptrdiff_t i)
     if (i >= 0 && i < size())
         m_entries.erase(m_entries.begin() + i);
 }
+
+void UpdateFileHistory(FileHistory &history, std::u16string name)
+{
+    if (!history.contains(name))
+        history.append(std::move(name));
+    while (history.size() > FileHistory::DropDownCount)
+        history.removeAt(0);
+}

@@ -29,3 +29,7 @@ public:
 private:
     std::vector<std::u16string> m_entries;
 };
+
+// Adds `name` to the end of `history` unless an entry equals it without regard to case, then
+// drops the oldest entries beyond FileHistory::DropDownCount.
+void UpdateFileHistory(FileHistory &history, std::u16string name);

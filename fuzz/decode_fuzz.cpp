@@ -109,7 +109,8 @@ void loadAndSave(const std::string &bytes, TextEncoding encoding, const std::str
     }
     check(encoding != TextEncoding::Utf8 || isValidUtf8(body));
 
-    const std::string saved = encodeProjectText(text, encoding, codePage);
+    const std::string saved =
+            encodeProjectText(ProjectText(text), linebreaks::Style::CrLf, encoding, codePage);
     check(detectEncoding(saved) == encoding);
     check(decodeProjectText(saved, encoding, codePage) == text);
     if (byteExact && !hasLoneBreak(body, encoding))

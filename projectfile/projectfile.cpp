@@ -149,9 +149,10 @@ std::size_t leastLength(std::string_view body, TextEncoding encoding, const std:
 
 // Refuses a text whose bytes cannot decode to anything that fits: the size is judged before
 // what is wrong with the bytes.
-void checkSize(std::string_view body, TextEncoding encoding, const std::string &codePage)
+void checkSize(std::string_view body, TextEncoding encoding, const std::string &codePage,
+               std::size_t capacity)
 {
-    if (leastLength(body, encoding, codePage) > std::size_t(MemoCapacity))
+    if (leastLength(body, encoding, codePage) > capacity)
         throw Error::tooLarge();
 }
 
@@ -189,15 +190,17 @@ std::string_view withoutMark(std::string_view bytes, TextEncoding encoding)
 }
 
 // The text of `body` with its breaks made CR LF, and the breaks it held.
-LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std::string &codePage)
+LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std::string &codePage,
+                         std::ptrdiff_t capacity)
 {
+    const std::size_t most = std::size_t(std::max<std::ptrdiff_t>(capacity, 0));
     // No encoding gives less than one code unit for three bytes: a body this large is refused
     // before it is decoded into memory.
-    if (body.size() / 3 > std::size_t(MemoCapacity))
+    if (body.size() / 3 > most)
         throw Error::tooLarge();
     std::optional<std::u16string> text = decodeBody(body, encoding, codePage);
     if (!text) {
-        checkSize(body, encoding, codePage);
+        checkSize(body, encoding, codePage, most);
         throw Error::noMapping(undecodableLine(body, encoding, codePage));
     }
     LoadedText loaded{ encoding, linebreaks::styleOf(*text), {} };
@@ -205,7 +208,7 @@ LoadedText decodeChecked(std::string_view body, TextEncoding encoding, const std
     const bool crLf =
             loaded.breaks == linebreaks::Style::CrLf || loaded.breaks == linebreaks::Style::None;
     loaded.text = crLf ? std::move(*text) : linebreaks::withCrLf(std::move(*text));
-    if (std::ptrdiff_t(loaded.text.size()) > MemoCapacity)
+    if (loaded.text.size() > most)
         throw Error::tooLarge();
     return loaded;
 }
@@ -219,6 +222,35 @@ std::string fullPath(const std::string &fileName)
 // reading stops here, and a huge file or an endless device costs bounded memory instead of all
 // there is.
 constexpr std::size_t refusedLength = 3 * MemoCapacity + 6;
+
+// The mark of `encoding` followed by `text` in it, exactly as held; throws for a character
+// the encoding cannot hold.
+std::string encodeJoined(std::u16string_view text, TextEncoding encoding,
+                         const std::string &ansiCodePage)
+{
+    std::string result(byteOrderMark(encoding));
+    std::size_t unencodable = text.size();
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        unencodable = utf::appendUtf8(result, text, false);
+        if (unencodable < text.size())
+            break;
+        return result;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        // UTF-16 holds every code unit, a lone surrogate read from such a file included.
+        appendUtf16(result, text, encoding);
+        return result;
+    case TextEncoding::Ansi:
+        const unsigned page = ansiPage(ansiCodePage);
+        if (utf::isAscii(text))
+            return std::string(text.begin(), text.end());
+        if (std::optional<std::string> bytes = platform::encodeCodePage(page, text, unencodable))
+            return std::move(*bytes); // the ANSI code page has no mark
+        break;
+    }
+    throw unencodableAt(text, unencodable, encoding, ansiCodePage);
+}
 
 } // namespace
 
@@ -247,43 +279,17 @@ std::string_view byteOrderMark(TextEncoding encoding)
     return {};
 }
 
-LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage)
+LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage,
+                           std::ptrdiff_t capacity)
 {
     const TextEncoding encoding = detectEncoding(bytes);
-    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage);
+    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity);
 }
 
 std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage)
+                                 const std::string &ansiCodePage, std::ptrdiff_t capacity)
 {
-    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage).text;
-}
-
-std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
-                              const std::string &ansiCodePage)
-{
-    std::string result(byteOrderMark(encoding));
-    std::size_t unencodable = text.size();
-    switch (encoding) {
-    case TextEncoding::Utf8:
-        unencodable = utf::appendUtf8(result, text, false);
-        if (unencodable < text.size())
-            break;
-        return result;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        // UTF-16 holds every code unit, a lone surrogate read from such a file included.
-        appendUtf16(result, text, encoding);
-        return result;
-    case TextEncoding::Ansi:
-        const unsigned page = ansiPage(ansiCodePage);
-        if (utf::isAscii(text))
-            return std::string(text.begin(), text.end());
-        if (std::optional<std::string> bytes = platform::encodeCodePage(page, text, unencodable))
-            return std::move(*bytes); // the ANSI code page has no mark
-        break;
-    }
-    throw unencodableAt(text, unencodable, encoding, ansiCodePage);
+    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity).text;
 }
 
 std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak)
@@ -302,15 +308,16 @@ std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBrea
     return joined;
 }
 
-std::string encodeProjectLines(const ProjectText &text, std::u16string_view lineBreak,
-                               TextEncoding encoding, const std::string &ansiCodePage)
+std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
+                              TextEncoding encoding, const std::string &ansiCodePage)
 {
+    const std::u16string_view lineBreak = linebreaks::breakOf(breaks);
     std::size_t units = 0;
     std::ptrdiff_t lines = 0;
     for (; text.hasLine(lines); ++lines)
         units += text.lineView(lines).size() + lineBreak.size();
     if (encoding == TextEncoding::Ansi)
-        static_cast<void>(ansiPage(ansiCodePage)); // an unknown page fails as it would joined
+        static_cast<void>(ansiPage(ansiCodePage)); // an unknown page fails before anything else
     std::string result(byteOrderMark(encoding));
     result.reserve(result.size() + (isUtf16(encoding) ? 2 : 1) * units);
     // Line by line while each line is encoded alone as the whole text would encode it: UTF-8,
@@ -334,7 +341,7 @@ std::string encodeProjectLines(const ProjectText &text, std::u16string_view line
     };
     for (std::ptrdiff_t i = 0; i < lines; ++i) {
         if ((i > 0 && !append(lineBreak)) || !append(text.lineView(i)))
-            return encodeProjectText(joinedLines(text, lineBreak), encoding, ansiCodePage);
+            return encodeJoined(joinedLines(text, lineBreak), encoding, ansiCodePage);
     }
     return result;
 }
@@ -381,24 +388,13 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes)
     throw Error(ErrorKind::WriteFailed, "Stream write error. " + result.reason);
 }
 
-std::u16string loadProjectFile(const std::string &fileName, TextEncoding &encoding,
-                               const std::string &ansiCodePage)
+LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage)
 {
-    const std::string bytes = readProjectFile(fileName);
-    encoding = detectEncoding(bytes);
-    return loadProjectText(bytes, ansiCodePage).text;
+    return loadProjectText(readProjectFile(fileName), ansiCodePage);
 }
 
-void saveProjectFile(const std::string &fileName, std::u16string_view text, TextEncoding encoding,
-                     const std::string &ansiCodePage)
+void saveProjectFile(const std::string &fileName, const ProjectText &text, linebreaks::Style breaks,
+                     TextEncoding encoding, const std::string &ansiCodePage)
 {
-    writeProjectFile(fileName, encodeProjectText(text, encoding, ansiCodePage));
-}
-
-void UpdateFileHistory(FileHistory &history, std::u16string name)
-{
-    if (!history.contains(name))
-        history.append(std::move(name));
-    while (history.size() > FileHistory::DropDownCount)
-        history.removeAt(0);
+    writeProjectFile(fileName, encodeProjectText(text, breaks, encoding, ansiCodePage));
 }

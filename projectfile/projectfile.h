@@ -1,7 +1,6 @@
 #pragma once
 
 #include "capacity.h"
-#include "filehistory.h"
 #include "linebreaks.h"
 #include "platform.h"
 #include "projecttext.h"
@@ -46,27 +45,26 @@ std::string_view byteOrderMark(TextEncoding encoding);
 
 // The load pipeline, which the window and kelvane-sort both use: the encoding of `bytes`
 // from its mark, the line breaks they hold, and their text, decoded, with every break made
-// CR LF. The size is judged first: a text that cannot fit is refused as too large
-// (Error::tooLarge) whatever else is wrong with it. Bytes that are not valid UTF-8 in a UTF-8
-// file, that the code page does not define in an ANSI file, or an odd byte at the end of a
-// UTF-16 file throw Error::noMapping, with the line they lie on where it can be told.
-// `ansiCodePage` names the code page used for Ansi; empty means the system's.
-LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage = {});
+// CR LF. The size is judged first: a text of more than `capacity` code units cannot fit and is
+// refused as too large (Error::tooLarge) whatever else is wrong with it. Bytes that are not
+// valid UTF-8 in a UTF-8 file, that the code page does not define in an ANSI file, or an odd
+// byte at the end of a UTF-16 file throw Error::noMapping, with the line they lie on where it
+// can be told. `ansiCodePage` names the code page used for Ansi; empty means the system's.
+LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage = {},
+                           std::ptrdiff_t capacity = MemoCapacity);
 
 // The text of `bytes` (a leading mark of `encoding` is skipped) as loadProjectText decodes it.
 std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage = {});
+                                 const std::string &ansiCodePage = {},
+                                 std::ptrdiff_t capacity = MemoCapacity);
 
-// The mark of `encoding` followed by `text` in it, exactly as held. Throws Error naming the
-// character (U+XXXX) and its 1-based line when the encoding cannot hold it.
-std::string encodeProjectText(std::u16string_view text, TextEncoding encoding,
-                              const std::string &ansiCodePage = {});
-
-// The same bytes as encodeProjectText of `text`'s lines joined with `lineBreak`, encoded line by
-// line: a large project is written without a joined copy of its text. The lines hold no breaks
-// of their own, as the load pipeline and the sorter make them.
-std::string encodeProjectLines(const ProjectText &text, std::u16string_view lineBreak,
-                               TextEncoding encoding, const std::string &ansiCodePage = {});
+// The bytes a project is saved as, by the window and kelvane-sort alike: the mark of
+// `encoding`, then `text`'s lines joined with the break `breaks` writes (linebreaks::breakOf),
+// encoded line by line so that a large project is written without a joined copy of its text.
+// Throws Error naming the character (U+XXXX) and its 1-based line when the encoding cannot hold
+// it.
+std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
+                              TextEncoding encoding, const std::string &ansiCodePage = {});
 
 // `text`'s lines joined with `lineBreak`.
 std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak);
@@ -104,17 +102,11 @@ std::string readProjectInput(std::istream &in);
 // cannot be created, Error("Stream write error. <reason>") when writing fails.
 void writeProjectFile(const std::string &fileName, std::string_view bytes);
 
-// Reads and decodes a project file. `encoding` is set as soon as the bytes are read, before
-// decoding, so it holds the file's encoding even when decoding then fails; it is left alone
-// when the file cannot be read.
-std::u16string loadProjectFile(const std::string &fileName, TextEncoding &encoding,
-                               const std::string &ansiCodePage = {});
+// Reads `fileName` (readProjectFile) and loads its bytes (loadProjectText). Nothing is
+// returned when either fails, so a caller keeps what it had, the encoding included.
+LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage = {});
 
-// Encodes `text` in `encoding` and writes it to `fileName` atomically. Nothing is written when
-// the encoding cannot hold the text.
-void saveProjectFile(const std::string &fileName, std::u16string_view text, TextEncoding encoding,
-                     const std::string &ansiCodePage = {});
-
-// Adds `name` to the end of `history` unless an entry equals it without regard to case, then
-// drops the oldest entries beyond FileHistory::DropDownCount.
-void UpdateFileHistory(FileHistory &history, std::u16string name);
+// Writes `text` as encodeProjectText makes it to `fileName` (writeProjectFile). Nothing is
+// written when the encoding cannot hold the text.
+void saveProjectFile(const std::string &fileName, const ProjectText &text, linebreaks::Style breaks,
+                     TextEncoding encoding, const std::string &ansiCodePage = {});

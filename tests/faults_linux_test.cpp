@@ -198,7 +198,10 @@ TEST_P(SaveWithoutPermission, SavesOrSaysWhyAndLeavesNoOtherFile)
     const std::string report = inChild([&]() -> std::string {
         if (const std::string failed = becomeUnprivileged(); !failed.empty())
             return failed;
-        return errorOf([&] { saveProjectFile(name, u"program New;", TextEncoding::Utf8); });
+        return errorOf([&] {
+            saveProjectFile(name, ProjectText(u"program New;"), linebreaks::Style::CrLf,
+                            TextEncoding::Utf8);
+        });
     });
     if (report.starts_with(skipped))
         GTEST_SKIP() << report.substr(1);
@@ -228,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         readOnly, everyone, true }),
         CaseName());
 
-TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
+TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionIsRefused)
 {
     const std::string name = dir.filePath("secret.dpr");
     ASSERT_TRUE(writeBytes(name, "\xEF\xBB\xBFprogram Secret;"));
@@ -237,18 +240,13 @@ TEST_F(Unprivileged, LoadingAFileWithoutReadPermissionKeepsTheEncoding)
     const std::string report = inChild([&]() -> std::string {
         if (const std::string failed = becomeUnprivileged(); !failed.empty())
             return failed;
-        TextEncoding encoding = TextEncoding::Utf16BE;
-        const std::string message = errorOf([&] { loadProjectFile(name, encoding); });
-        return joined({ message, std::to_string(int(encoding)) });
+        return errorOf([&] { loadProjectFile(name); });
     });
     if (report.starts_with(skipped))
         GTEST_SKIP() << report.substr(1);
-    const std::vector<std::string> parts = split(report);
-    ASSERT_EQ(parts.size(), 2u) << report;
-    EXPECT_EQ(parts[0],
+    EXPECT_EQ(report,
               "Cannot open file \"" + nativeFullPath(name) + "\". "
                       + platformtexts::permissionDenied);
-    EXPECT_EQ(TextEncoding(std::stoi(parts[1])), TextEncoding::Utf16BE);
 }
 
 // ---- Loading what is no regular file ------------------------------------------------------------
@@ -265,14 +263,11 @@ TEST(LoadWhatIsNoRegularFile, IsRefusedWithoutWaiting)
     for (const std::string &name : { fifo, std::string("/dev/zero"), link }) {
         const std::string report = inChild([&]() -> std::string {
             alarm(10); // an Open that waits fails here instead of hanging the run
-            TextEncoding encoding = TextEncoding::Utf16BE;
-            const std::string message = errorOf([&] { loadProjectFile(name, encoding); });
-            return joined({ message, std::to_string(int(encoding)) });
+            return errorOf([&] { loadProjectFile(name); });
         });
         EXPECT_EQ(report,
-                  joined({ "Cannot open file \"" + nativeFullPath(name) + "\". "
-                                   + std::string(platform::notARegularFile),
-                           std::to_string(int(TextEncoding::Utf16BE)) }));
+                  "Cannot open file \"" + nativeFullPath(name) + "\". "
+                          + std::string(platform::notARegularFile));
     }
 }
 

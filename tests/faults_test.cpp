@@ -38,33 +38,31 @@ struct LoadCase : NamedCase
     std::string bytes;
     std::u16string result; // the text, when it loads
     bool fails; // then the message is noMapping
-    TextEncoding encoding; // remembered, whether or not the text loads
+    TextEncoding encoding; // found, when the text loads
 };
 
 class LoadEdgeFile : public testing::TestWithParam<LoadCase>
 { };
 
-// A file that reads but holds no text, or half a character, still sets the encoding the next
-// save writes with; one that loads comes back from a save byte for byte.
-TEST_P(LoadEdgeFile, GivesItsResultAndRemembersTheEncoding)
+// A file that reads but holds no text loads with its encoding, and comes back from a save byte
+// for byte; half a character is refused.
+TEST_P(LoadEdgeFile, GivesItsResultWithItsEncoding)
 {
     const LoadCase c = GetParam();
     TemporaryDir dir;
     const std::string name = dir.filePath("edge.dpr");
     ASSERT_TRUE(writeBytes(name, c.bytes));
-    TextEncoding encoding =
-            c.encoding == TextEncoding::Ansi ? TextEncoding::Utf16BE : TextEncoding::Ansi;
-    std::u16string text;
-    const std::string message = errorOf([&] { text = loadProjectFile(name, encoding); });
-    EXPECT_EQ(encoding, c.encoding);
+    LoadedText loaded;
+    const std::string message = errorOf([&] { loaded = loadProjectFile(name); });
     if (c.fails) {
         EXPECT_EQ(message, noMapping);
         return;
     }
     ASSERT_EQ(message, "(no error)");
-    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(loaded.encoding, c.encoding);
+    EXPECT_EQ(loaded.text, c.result);
     const std::string saved = dir.filePath("saved.dpr");
-    saveProjectFile(saved, text, encoding);
+    saveProjectFile(saved, ProjectText(loaded.text), linebreaks::Style::CrLf, loaded.encoding);
     EXPECT_EQ(fileBytes(saved), c.bytes);
 }
 
@@ -84,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                           TextEncoding::Utf16BE }),
         CaseName());
 
-// The text is refused for its size once its mark is known; a file far beyond the capacity is
-// refused the same way without being read whole into memory.
-TEST(LoadHugeFile, IsRefusedAfterItsMarkIsRemembered)
+// The text is refused for its size; a file far beyond the editor's capacity is refused the same
+// way without being read whole into memory.
+TEST(LoadHugeFile, IsRefusedForItsSize)
 {
     TemporaryDir dir;
     const struct
@@ -104,9 +102,7 @@ TEST(LoadHugeFile, IsRefusedAfterItsMarkIsRemembered)
         fs::resize_file(toPath(name), f.size, error);
         if (error)
             GTEST_SKIP() << "this file system holds no sparse file of " << f.size << " bytes";
-        TextEncoding encoding = TextEncoding::Ansi;
-        EXPECT_EQ(errorOf([&] { loadProjectFile(name, encoding); }), beyondCapacity) << f.name;
-        EXPECT_EQ(encoding, TextEncoding::Utf16LE) << f.name;
+        EXPECT_EQ(errorOf([&] { loadProjectFile(name); }), beyondCapacity) << f.name;
     }
 }
 

@@ -39,6 +39,14 @@ const std::u16string fixtureText = u"program Warehouse;\r\n"
 const std::string noMapping =
         "No mapping for the Unicode character exists in the target multi-byte code page";
 
+// `text` saved as the window saves its editor's text: its lines joined with CR LF.
+std::string encoded(std::u16string_view text, TextEncoding encoding,
+                    const std::string &codePage = {})
+{
+    return encodeProjectText(ProjectText(std::u16string(text)), linebreaks::Style::CrLf, encoding,
+                             codePage);
+}
+
 std::string hex(std::string_view bytes)
 {
     std::string text;
@@ -76,7 +84,7 @@ TEST_P(ProjectFileRoundTrip, DecodesToTheTextAndEncodesBackByteForByte)
     ASSERT_EQ(detectEncoding(bytes), c.encoding);
     const std::u16string text = decodeProjectText(bytes, c.encoding, "windows-1251");
     EXPECT_EQ(text, c.finalBreak ? fixtureText : fixtureText.substr(0, fixtureText.size() - 2));
-    EXPECT_EQ(encodeProjectText(text, c.encoding, "windows-1251"), bytes);
+    EXPECT_EQ(encoded(text, c.encoding, "windows-1251"), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ProjectFileRoundTrip,
@@ -91,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProjectFileRoundTrip,
 
 TEST(ProjectFile, LfAndLoneCrFilesComeBackWithCrLf)
 {
-    EXPECT_EQ(encodeProjectText(decodeProjectText(fixture("utf8-lf.dpr"), TextEncoding::Utf8),
-                                TextEncoding::Utf8),
+    EXPECT_EQ(encoded(decodeProjectText(fixture("utf8-lf.dpr"), TextEncoding::Utf8),
+                      TextEncoding::Utf8),
               fixture("utf8.dpr"));
-    EXPECT_EQ(encodeProjectText(decodeProjectText(fixture("ansi1251-mixed.dpr"), TextEncoding::Ansi,
-                                                  "windows-1251"),
-                                TextEncoding::Ansi, "windows-1251"),
+    EXPECT_EQ(encoded(decodeProjectText(fixture("ansi1251-mixed.dpr"), TextEncoding::Ansi,
+                                        "windows-1251"),
+                      TextEncoding::Ansi, "windows-1251"),
               fixture("ansi1251.dpr"));
 }
 
@@ -130,7 +138,7 @@ TEST(ProjectFile, KeepsASecondMarkAsPartOfTheText)
     const std::string bytes("\xEF\xBB\xBF\xEF\xBB\xBFx");
     const std::u16string text = decodeProjectText(bytes, TextEncoding::Utf8);
     EXPECT_EQ(text, u"\uFEFFx");
-    EXPECT_EQ(encodeProjectText(text, TextEncoding::Utf8), bytes);
+    EXPECT_EQ(encoded(text, TextEncoding::Utf8), bytes);
 }
 
 TEST(ProjectFile, RefusesBytesThatAreNotText)
@@ -174,22 +182,30 @@ TEST(ProjectFile, KeepsLoneSurrogatesOfUtf16FilesByteForByte)
     const std::string bytes("\xFF\xFE\x00\xD8"
                             "a\0",
                             6);
-    EXPECT_EQ(encodeProjectText(decodeProjectText(bytes, TextEncoding::Utf16LE),
-                                TextEncoding::Utf16LE),
+    EXPECT_EQ(encoded(decodeProjectText(bytes, TextEncoding::Utf16LE), TextEncoding::Utf16LE),
               bytes);
 }
 
-TEST(ProjectFile, RefusesTextBeyondTheMemoCapacity)
+TEST(ProjectFile, RefusesTextBeyondTheCapacity)
 {
+    constexpr std::ptrdiff_t capacity = 64;
     // Line breaks count as the CR LF they become.
-    const std::string fits(MemoCapacity / 2, '\n');
-    EXPECT_EQ(std::ptrdiff_t(decodeProjectText(fits, TextEncoding::Ansi, "windows-1252").size()),
-              MemoCapacity);
-    EXPECT_EQ(errorOf([&] { decodeProjectText(fits + 'x', TextEncoding::Ansi, "windows-1252"); }),
+    const std::string fits(capacity / 2, '\n');
+    const auto decode = [&](const std::string &bytes, TextEncoding encoding) {
+        return decodeProjectText(bytes, encoding, "windows-1252", capacity);
+    };
+    EXPECT_EQ(std::ptrdiff_t(decode(fits, TextEncoding::Ansi).size()), capacity);
+    EXPECT_EQ(errorOf([&] { decode(fits + 'x', TextEncoding::Ansi); }),
               "Text exceeds memo capacity");
-    EXPECT_EQ(errorOf([&] {
-                  decodeProjectText(std::string(3 * MemoCapacity + 3, 'x'), TextEncoding::Utf8);
-              }),
+    EXPECT_EQ(errorOf([&] { decode(std::string(3 * capacity + 3, 'x'), TextEncoding::Utf8); }),
+              "Text exceeds memo capacity");
+}
+
+TEST(ProjectFile, TheEditorsCapacityIsTheDefault)
+{
+    const std::string fits(MemoCapacity / 2, '\n');
+    EXPECT_EQ(std::ptrdiff_t(loadProjectText(fits, "windows-1252").text.size()), MemoCapacity);
+    EXPECT_EQ(errorOf([&] { loadProjectText(fits + 'x', "windows-1252"); }),
               "Text exceeds memo capacity");
 }
 
@@ -197,7 +213,8 @@ TEST(ProjectFile, RefusesTextBeyondTheMemoCapacity)
 // fits the bad bytes are found on their line.
 TEST(ProjectFile, JudgesTheSizeBeforeTheBytes)
 {
-    const std::string tooLong(MemoCapacity, 'x');
+    constexpr std::ptrdiff_t capacity = 64;
+    const std::string tooLong(capacity, 'x');
     const struct
     {
         std::string bytes;
@@ -208,14 +225,13 @@ TEST(ProjectFile, JudgesTheSizeBeforeTheBytes)
         { "\xEF\xBB\xBF" + tooLong + "\r\nx\xFF", "", ErrorKind::TooLarge, 0 },
         { "\xEF\xBB\xBF\xFF" + tooLong, "", ErrorKind::TooLarge, 0 },
         { tooLong + "\n\xAA", "windows-1253", ErrorKind::TooLarge, 0 }, // 0xAA: none in 1253
-        { std::string(MemoCapacity / 2, 'x') + "\n\n\xAA", "windows-1253", ErrorKind::NoMapping,
-          3 },
+        { std::string(capacity / 2, 'x') + "\n\n\xAA", "windows-1253", ErrorKind::NoMapping, 3 },
         { std::string("\xFF\xFE") + tooLong + tooLong + "xyz", "", ErrorKind::TooLarge, 0 },
     };
     for (const auto &c : cases) {
         std::optional<Error> error;
         try {
-            loadProjectText(c.bytes, c.codePage);
+            loadProjectText(c.bytes, c.codePage, capacity);
         } catch (const Error &e) {
             error = e;
         }
@@ -246,7 +262,7 @@ TEST(ProjectFile, NamesTheCharacterAndLineThatTheEncodingCannotHold)
           "The character U+D800 on line 2 cannot be written in UTF-8" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorOf([&] { encodeProjectText(c.text, c.encoding, c.codePage); }), c.message);
+        EXPECT_EQ(errorOf([&] { encoded(c.text, c.encoding, c.codePage); }), c.message);
 }
 
 TEST(ProjectFile, RefusesAnUnknownCodePage)
@@ -312,7 +328,7 @@ TEST(ProjectFile, SingleBytePagesReadEveryByteAndWriteItBack)
     }
     for (const char *page : { "windows-1252", "windows-1251" }) {
         const std::u16string text = decodeProjectText(all, TextEncoding::Ansi, page);
-        EXPECT_EQ(encodeProjectText(text, TextEncoding::Ansi, page), all) << page;
+        EXPECT_EQ(encoded(text, TextEncoding::Ansi, page), all) << page;
     }
     const std::u16string undefined1252 =
             decodeProjectText("\x81\x8D\x8F\x90\x9D", TextEncoding::Ansi, "windows-1252");
@@ -320,7 +336,7 @@ TEST(ProjectFile, SingleBytePagesReadEveryByteAndWriteItBack)
     EXPECT_EQ(decodeProjectText("\x98\xC0", TextEncoding::Ansi, "windows-1251"), u"\u0098А");
     // A C1 control the page defines as a letter is no C1 control there.
     EXPECT_EQ(decodeProjectText("\x80", TextEncoding::Ansi, "windows-1252"), u"€");
-    EXPECT_NE(errorOf([] { encodeProjectText(u"\u0080", TextEncoding::Ansi, "windows-1252"); }),
+    EXPECT_NE(errorOf([] { encoded(u"\u0080", TextEncoding::Ansi, "windows-1252"); }),
               "(no error)");
 }
 
@@ -329,12 +345,12 @@ TEST(ProjectFile, DoubleBytePagesReadPairsAndRefuseBrokenOnes)
     const std::string japanese = "\x93\xFA\x96\x7B\x8C\xEA A\\"; // 日本語 A backslash
     const std::u16string text = decodeProjectText(japanese, TextEncoding::Ansi, "Shift_JIS");
     EXPECT_EQ(text, u"日本語 A\\");
-    EXPECT_EQ(encodeProjectText(text, TextEncoding::Ansi, "Shift_JIS"), japanese);
+    EXPECT_EQ(encoded(text, TextEncoding::Ansi, "Shift_JIS"), japanese);
     for (const std::string broken : { "\x93", "\x93\x20", "A\x81" }) // a lead byte alone or cut
         EXPECT_EQ(errorOf([&] { decodeProjectText(broken, TextEncoding::Ansi, "Shift_JIS"); }),
                   noMapping)
                 << hex(broken);
-    EXPECT_EQ(errorOf([] { encodeProjectText(u"日本\r\nЖ€", TextEncoding::Ansi, "windows-1251"); }),
+    EXPECT_EQ(errorOf([] { encoded(u"日本\r\nЖ€", TextEncoding::Ansi, "windows-1251"); }),
               "The character U+65E5 on line 1 cannot be written in code page windows-1251");
 }
 
@@ -356,30 +372,36 @@ TEST_F(ProjectFileDisk, CannotOpenNamesTheFullPathAndTheReason)
                       + platformtexts::noSuchPath);
 }
 
-TEST_F(ProjectFileDisk, RemembersTheEncodingOnceTheBytesAreRead)
+TEST_F(ProjectFileDisk, LoadsTheTextWithItsEncodingAndBreaks)
 {
-    TextEncoding encoding = TextEncoding::Ansi;
     ASSERT_TRUE(writeBytes(path("bad.dpr"),
                            "\xEF\xBB\xBF"
                            "a\xFF"));
-    EXPECT_EQ(errorOf([&] { loadProjectFile(path("bad.dpr"), encoding); }), noMapping);
-    EXPECT_EQ(encoding, TextEncoding::Utf8) << "set before decoding failed";
-
-    EXPECT_NE(errorOf([&] { loadProjectFile(path("missing.dpr"), encoding); }), "(no error)");
-    EXPECT_EQ(encoding, TextEncoding::Utf8) << "left alone when nothing was read";
+    EXPECT_EQ(errorOf([&] { loadProjectFile(path("bad.dpr")); }), noMapping);
+    EXPECT_NE(errorOf([&] { loadProjectFile(path("missing.dpr")); }), "(no error)");
 
     ASSERT_TRUE(writeBytes(path("le.dpr"), fixture("utf16le.dpr")));
-    EXPECT_EQ(loadProjectFile(path("le.dpr"), encoding), fixtureText);
-    EXPECT_EQ(encoding, TextEncoding::Utf16LE);
+    const LoadedText loaded = loadProjectFile(path("le.dpr"));
+    EXPECT_EQ(loaded.text, fixtureText);
+    EXPECT_EQ(loaded.encoding, TextEncoding::Utf16LE);
+    EXPECT_EQ(loaded.breaks, linebreaks::Style::CrLf);
 }
 
-TEST_F(ProjectFileDisk, SavesWithTheMarkAndTheTextExactlyAsHeld)
+TEST_F(ProjectFileDisk, SavesWithTheMarkAndTheLinesJoinedWithTheBreaksAsked)
 {
+    using linebreaks::Style;
     const std::string name = path("out.dpr");
-    saveProjectFile(name, u"a\r\nb", TextEncoding::Utf16BE);
+    saveProjectFile(name, ProjectText(u"a\r\nb"), Style::CrLf, TextEncoding::Utf16BE);
     EXPECT_EQ(fileBytes(name), std::string("\xFE\xFF\0a\0\r\0\n\0b", 10));
-    saveProjectFile(name, u"x\r\n", TextEncoding::Utf8); // shorter: nothing of the old stays
+    // shorter: nothing of the old stays
+    saveProjectFile(name, ProjectText(u"x\r\n"), Style::CrLf, TextEncoding::Utf8);
     EXPECT_EQ(fileBytes(name), "\xEF\xBB\xBFx\r\n");
+    saveProjectFile(name, ProjectText(u"x\r\ny\r\n"), Style::Lf, TextEncoding::Ansi,
+                    "windows-1251");
+    EXPECT_EQ(fileBytes(name), "x\ny\n");
+    // A line the fast path cannot encode alone takes the whole text's way, breaks included.
+    saveProjectFile(name, ProjectText(u"Ж\r\n"), Style::Lf, TextEncoding::Ansi, "windows-1251");
+    EXPECT_EQ(fileBytes(name), "\xC6\n");
     EXPECT_EQ(entries(), std::vector<std::string>{ "out.dpr" });
 }
 
@@ -401,7 +423,10 @@ TEST_F(ProjectFileDisk, AnUnwritableCharacterWritesNothing)
 {
     const std::string name = path("old.dpr");
     ASSERT_TRUE(writeBytes(name, "old bytes"));
-    EXPECT_NE(errorOf([&] { saveProjectFile(name, u"Ж", TextEncoding::Ansi, "windows-1252"); }),
+    EXPECT_NE(errorOf([&] {
+                  saveProjectFile(name, ProjectText(u"Ж"), linebreaks::Style::CrLf,
+                                  TextEncoding::Ansi, "windows-1252");
+              }),
               "(no error)");
     EXPECT_EQ(fileBytes(name), "old bytes");
     EXPECT_EQ(entries(), std::vector<std::string>{ "old.dpr" });
@@ -425,25 +450,4 @@ TEST_F(ProjectFileDisk, SavingThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(fileBytes(target), "new");
     EXPECT_EQ(::entries(path("real")), std::vector<std::string>{ "Project.dpr" });
     EXPECT_EQ(entries(), (std::vector<std::string>{ "Link.dpr", "real" }));
-}
-
-// ---- File history ----------------------------------------------------------------------------
-
-TEST(UpdateFileHistory, AddsNewNamesAtTheEndAndKeepsTheNewestEight)
-{
-    using Names = std::vector<std::u16string>;
-    FileHistory history({ u"A.dpr", u"B.dpr" });
-    UpdateFileHistory(history, u"a.DPR"); // present without regard to case: not moved
-    UpdateFileHistory(history, u"B.dpr");
-    EXPECT_EQ(history.entries(), (Names{ u"A.dpr", u"B.dpr" }));
-
-    UpdateFileHistory(history, u""); // an empty name is an entry like any other
-    UpdateFileHistory(history, u"");
-    EXPECT_EQ(history.entries(), (Names{ u"A.dpr", u"B.dpr", u"" }));
-
-    for (const char16_t *name : { u"3", u"4", u"5", u"6", u"7" })
-        UpdateFileHistory(history, name);
-    EXPECT_EQ(history.size(), FileHistory::DropDownCount);
-    UpdateFileHistory(history, u"9");
-    EXPECT_EQ(history.entries(), (Names{ u"B.dpr", u"", u"3", u"4", u"5", u"6", u"7", u"9" }));
 }

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "errorbox.h"
+#include "filehistory.h"
 #include "projecttext.h"
 #include "utf.h"
 #include "versioninfo.h"
@@ -145,15 +146,14 @@ void MainForm::btOpenClick()
     const std::u16string fileName = openFileName();
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
-    TextEncoding encoding = m_encoding;
-    std::u16string text = loadProjectFile(utf::toUtf8(fileName), encoding, m_ansiCodePage);
-    m_view.setEditorText(text);
-    m_encoding = encoding;
+    LoadedText loaded = loadProjectFile(utf::toUtf8(fileName), m_ansiCodePage);
+    m_view.setEditorText(loaded.text);
+    m_encoding = loaded.encoding;
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
-    setState(ProjectText(std::move(text)).lineCount() > 0 ? CommandState::Loaded
-                                                          : CommandState::Idle);
+    setState(ProjectText(std::move(loaded.text)).lineCount() > 0 ? CommandState::Loaded
+                                                                 : CommandState::Idle);
 }
 
 void MainForm::btSortClick()
@@ -178,7 +178,8 @@ void MainForm::btSaveClick()
     FileHistory history(m_view.fileItems());
     UpdateFileHistory(history, fileName);
     m_view.setFileItems(history.entries());
-    saveProjectFile(utf::toUtf8(fileName), m_view.editorText(), m_encoding, m_ansiCodePage);
+    saveProjectFile(utf::toUtf8(fileName), ProjectText(m_view.editorText()),
+                    linebreaks::Style::CrLf, m_encoding, m_ansiCodePage);
     setState(CommandState::Idle);
 }
 
