@@ -1,5 +1,5 @@
 // SortUsesBlock on project texts with 1,000 to 100,000 unit lines in random order, beside a
-// literal port of the adjacent-exchange rewrite that re-extracts keys at every comparison.
+// the reference rewrite, an adjacent-exchange sort that re-extracts keys at every comparison.
 
 #include "literal_sorter.h"
 #include "sorter.h"

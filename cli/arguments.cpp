@@ -62,8 +62,8 @@ constexpr Option options[] = {
       "Print no notes and no line per rewritten file; errors are still printed." },
     { Option::Id::Verbose, '\0', "verbose", Option::Value::None, "",
       "With --lint, note each unit path that cannot be checked (absolute, or holding $(...))." },
-    // Older versions refused blocks holding lines that are not unit lines unless forced; the
-    // rewrite now keeps such lines as they are, so the option stays for old scripts only.
+    // The rewrite keeps lines that are not unit lines as they are, so there is nothing left to
+    // force; the option is still accepted, so that scripts that pass it keep working.
     { Option::Id::Force, '\0', "force", Option::Value::None, "",
       "Has no effect; kept for older scripts." },
     { Option::Id::CodePage, '\0', "ansi-codepage", Option::Value::Required, "name",

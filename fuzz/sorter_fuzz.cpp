@@ -10,7 +10,7 @@
 // - a package gets no summary and loses no line;
 // - a second run changes nothing;
 // - on a well-formed block followed by a blank gap and a directive, the result equals the
-//   literal adjacent-exchange rewrite.
+//   reference rewrite, an adjacent-exchange sort.
 // An input whose first byte is 1 is fed, without that byte, as a package: after a `package`
 // line, so that every seed has a package twin one mutation away.
 //
@@ -53,7 +53,7 @@ std::u16string content(std::u16string_view line)
     return result;
 }
 
-// Whether the block is the shape the literal rewrite was written for: unit lines only, each with
+// Whether the block is the shape the reference rewrite was written for: unit lines only, each with
 // a key the padding cannot change, "," after all but the last and ";" there, and only blank lines
 // between the summary and the directive.
 bool wellFormed(const ProjectText &before, const SortReport &report)
@@ -68,7 +68,7 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
     }
     for (std::ptrdiff_t i = 0; i < report.first; ++i) {
         if (before.lineView(i).find(u" in ") != std::u16string_view::npos)
-            return false; // the literal rewrite would take this line for the block's start
+            return false; // the reference rewrite would take this line for the block's start
     }
     for (std::ptrdiff_t k = report.first; k <= report.last; ++k) {
         const std::u16string_view line = before.lineView(k);
@@ -189,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const SortReport second = SortUsesBlock(again);
     check(again == text && !second.changed);
 
-    // The quadratic literal rewrite only on small inputs, and where no memory manager stays first.
+    // The quadratic reference rewrite only on small inputs, and where no memory manager stays
+    // first.
     if (size <= 8192 && !firstStays && wellFormed(before, report)) {
         ProjectText literal = before;
         literalSortUsesBlock(literal);

@@ -36,7 +36,7 @@ std::size_t trailingBlanks(std::u16string_view text)
     return count;
 }
 
-// ---- Step 2: the block, its runs and its width -----------------------------------------------
+// ---- The block, its runs and its width ----------------------------------------------------------
 
 // A unit line as the rewrite needs it: 32 bytes in a 64-bit build, so that a block of a hundred
 // thousand lines stays within a few megabytes and its passes within the cache. Offsets fit 32 bits
@@ -128,7 +128,7 @@ void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
     out.append(unit.rest());
 }
 
-// ---- Step 3: keys and order ------------------------------------------------------------------
+// ---- Keys and order -----------------------------------------------------------------------------
 
 // The key of a unit line is taken from it as re-laid, without its separator: its name, the
 // padding, "in ", the rest up to the slot and the tail after the separator. Neither the padding
@@ -223,7 +223,7 @@ std::vector<std::uint32_t> sortRuns(const Block &block, std::deque<std::u16strin
     return order;
 }
 
-// ---- Step 4: the re-laid lines ---------------------------------------------------------------
+// ---- The re-laid lines --------------------------------------------------------------------------
 
 // The length of `unit` re-laid at `width` with `separator`, without making it.
 std::size_t laidLength(const Unit &unit, std::size_t width, std::size_t separator)

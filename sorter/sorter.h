@@ -47,8 +47,9 @@ struct SortOptions
 // clause and removes the blank lines between it and the resource directive. A package's
 // `contains` clause is sorted the same way, without the summary and the gap.
 //
-// It follows the documented six steps on a well-formed clause, byte for byte, and departs from
-// them on purpose so that nothing but unit lines ever changes:
+// On a well-formed clause it gives the reference rewrite's result byte for byte (find the block,
+// sort its unit lines, align them, rewrite the separators, write the summary, remove the gap),
+// and departs from it on purpose so that nothing but unit lines ever changes:
 // - The clause runs from the first `uses` in code (outside comments, directives and strings) to
 //   the first ";" in code after it; in a package (the first word of the code is `package`, in
 //   any letter case) from the first `contains` instead (see pascal::findClause). The block is

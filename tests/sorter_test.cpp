@@ -449,8 +449,8 @@ TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
     EXPECT_FALSE(report.changed);
 }
 
-// Random well-formed project texts, rewritten by the fast sorter and by the literal documented
-// one (a blank gap, a directive further down): they must agree to the code unit.
+// Random well-formed project texts, rewritten by the fast sorter and by the reference rewrite
+// (a blank gap, a directive further down): they must agree to the code unit.
 TEST(SortUsesBlock, AgreesWithTheLiteralExchangeSort)
 {
     std::mt19937 random(20261215);
