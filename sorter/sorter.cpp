@@ -436,12 +436,12 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
     const std::u16string summaryText = summaryLine(report.customerModules, report.baseModules);
     const Index lengthBefore =
             lengthAsRead + summary::growth(text, summary, clause->endLine, summaryText);
-    if (shortestLength(block, lengthBefore) > MemoCapacity)
+    if (shortestLength(block, lengthBefore) > options.capacity)
         return withOutcome(report, SortReport::Outcome::TooLarge);
     std::deque<std::u16string> madeKeys;
     const std::vector<std::uint32_t> order = sortRuns(block, madeKeys);
     const std::size_t laid = laidSize(block, order);
-    if (sortedLength(block, laid, lengthBefore) > MemoCapacity)
+    if (sortedLength(block, laid, lengthBefore) > options.capacity)
         return withOutcome(report, SortReport::Outcome::TooLarge);
 
     rewriteUnitLines(text, block, order, laid, report);

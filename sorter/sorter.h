@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capacity.h"
 #include "projecttext.h"
 
 #include <cstddef>
@@ -14,7 +15,7 @@ struct SortReport
         Sorted, // the block was rewritten (which may leave the text as it was)
         NoClause, // no `uses` (`contains` in a package) clause in code: the text is left alone
         NoUnitLines, // the clause names no unit with its path: the text is left alone
-        TooLarge, // the result would pass MemoCapacity: the text is left alone
+        TooLarge, // the result would pass the capacity: the text is left alone
     };
     Outcome outcome = Outcome::NoClause;
     bool package = false; // a package's text: its clause is `contains`, not `uses`
@@ -40,6 +41,7 @@ const std::vector<std::u16string> &memoryManagerUnits(); // ShareMem, SimpleShar
 struct SortOptions
 {
     std::vector<std::u16string> keepFirst; // names added to memoryManagerUnits() for one run
+    std::ptrdiff_t capacity = MemoCapacity; // the longest result made, in code units
 };
 
 // Sorts the project units of a uses clause by source path, aligns " in " on one column,
@@ -72,7 +74,7 @@ struct SortOptions
 //   package gets none, and loses no line, though the report still counts its modules.
 // - Of the lines between the summary and the next line holding "$R", only blank ones are removed,
 //   and none when no such line follows.
-// - A result longer than MemoCapacity is not made, nor is one made from a text of 4 Gi
+// - A result longer than options.capacity is not made, nor is one made from a text of 4 Gi
 //   characters or more: the text is left unchanged.
 // So running it on its own result changes nothing.
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options);

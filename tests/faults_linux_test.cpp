@@ -22,7 +22,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <grp.h>
+#include <iostream>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -338,6 +341,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A save killed halfway ----------------------------------------------------------------------
 
+namespace {
+
+// The seed of a test that draws its moments at random: KELVANE_TEST_SEED when it is set, so that
+// a failure can be run again, a fresh one otherwise. Printed either way.
+std::uint32_t randomSeed()
+{
+    std::uint32_t seed = std::random_device()();
+    if (const char *given = std::getenv("KELVANE_TEST_SEED"); given && *given)
+        seed = std::uint32_t(std::stoul(given));
+    std::cout << "KELVANE_TEST_SEED=" << seed << std::endl;
+    return seed;
+}
+
+} // namespace
+
 // A process saving a large file over and over is killed at random moments: every time the file
 // holds exactly one of the two versions, never a mix or a part.
 TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
@@ -349,7 +367,9 @@ TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
     const std::string second = std::string(5 * 1024 * 1024, 'b') + "end.";
     ASSERT_TRUE(writeBytes(name, first));
 
-    std::mt19937 random{ std::random_device()() };
+    const std::uint32_t seed = randomSeed();
+    SCOPED_TRACE("KELVANE_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 random{ seed };
     int insideASave = 0;
     constexpr int kills = 12;
     for (int round = 0; round < kills; ++round) {

@@ -399,7 +399,23 @@ TEST(SortUsesBlock, KeepsNamesGivenForOneRunFirst)
     EXPECT_EQ(sorted(input),
               crlf("uses\n  A       in 'A.pas',\n  MyAlloc in 'Z\\MyAlloc.pas';\n"
                    "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
-    EXPECT_EQ(memoryManagerUnits().size(), 7U);
+}
+
+// Each memory manager the program knows stays first in any letter case; a name that only
+// starts like one is sorted.
+TEST(SortUsesBlock, KeepsEachKnownMemoryManagerFirst)
+{
+    for (const char *name : { "ShareMem", "SIMPLESHAREMEM", "fastmm4", "FastMM5", "scalemm2",
+                              "BrainMM", "Mormot.Core.FPCX64MM" }) {
+        const std::string input =
+                std::string("uses\n  ") + name + " in 'Z\\M.pas',\n  A in 'A.pas';\n\n{$R *.res}";
+        ProjectText text(crlf(input.c_str()));
+        SortUsesBlock(text);
+        EXPECT_TRUE(text.line(1).starts_with(u"  " + utf::fromUtf8(name))) << name;
+    }
+    EXPECT_EQ(sorted(crlf("uses\n  ShareMemX in 'Z\\M.pas',\n  A in 'A.pas';\n\n{$R *.res}")),
+              crlf("uses\n  A         in 'A.pas',\n  ShareMemX in 'Z\\M.pas';\n"
+                   "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}"));
 }
 
 // A long name pads every other unit line to its column, so the rewritten lines outweigh the text
@@ -436,8 +452,34 @@ TEST(SortUsesBlock, PadsEveryLineToALongName)
     EXPECT_EQ(sorted(input), expected);
 }
 
-// A single huge name would pad every other unit line to its column: the result is never made.
-TEST(SortUsesBlock, LeavesAResultBeyondTheMemoCapacityUnmade)
+// A long name pads every other unit line to its column, so a text within the capacity can
+// have a result beyond it: such a result is never made, one that just fits is.
+TEST(SortUsesBlock, MakesAResultUpToTheCapacityAndNoLonger)
+{
+    std::u16string input = u"uses\r\n  " + std::u16string(40, u'N') + u" in 'N.pas',\r\n";
+    for (int i = 0; i < 5; ++i)
+        input += u"  U" + utf::fromUtf8(std::to_string(i)) + u" in 'U.pas',\r\n";
+    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}";
+    ProjectText fits(input);
+    ASSERT_EQ(SortUsesBlock(fits).outcome, SortReport::Outcome::Sorted);
+    const std::ptrdiff_t length = std::ptrdiff_t(fits.text().size());
+    ASSERT_GT(length, std::ptrdiff_t(input.size()));
+
+    ProjectText exactly(input);
+    EXPECT_EQ(SortUsesBlock(exactly, SortOptions{ .capacity = length }).outcome,
+              SortReport::Outcome::Sorted);
+    EXPECT_EQ(exactly, fits);
+
+    ProjectText tooLong(input);
+    const SortReport report = SortUsesBlock(tooLong, SortOptions{ .capacity = length - 1 });
+    EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
+    EXPECT_FALSE(report.changed);
+    EXPECT_EQ(tooLong.text(), input);
+}
+
+// The editor's capacity is the default: a single huge name would pad every other unit line to
+// its column, and the result is never made.
+TEST(SortUsesBlock, LeavesAResultBeyondTheEditorsCapacityUnmade)
 {
     std::u16string input = u"uses\r\n  " + std::u16string(1'000'000, u'N') + u" in 'N.pas',\r\n";
     for (int i = 0; i < 20; ++i)
