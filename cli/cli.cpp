@@ -226,7 +226,7 @@ void Runner::reportLeftAlone(const Pass &pass)
         break;
     case SortReport::Outcome::TooLarge:
         throw Error::tooLarge();
-    case SortReport::Outcome::Sorted:
+    case SortReport::Outcome::Processed:
         break;
     }
 }
@@ -245,7 +245,7 @@ void Runner::process(const std::string &file)
         output(encoded(pass));
         return;
     }
-    if (pass.report.outcome == SortReport::Outcome::Sorted)
+    if (pass.report.outcome == SortReport::Outcome::Processed)
         rewriteOrReport(file, pass); // a file left alone keeps its bytes, whatever its breaks
 }
 

@@ -35,11 +35,6 @@ ProjectText &ProjectText::operator=(const ProjectText &other)
     return *this;
 }
 
-void ProjectText::setText(std::u16string text)
-{
-    adopt(std::move(text));
-}
-
 void ProjectText::adopt(std::u16string source)
 {
     std::deque<std::u16string> buffers;

@@ -27,7 +27,6 @@ public:
 
     // The whole text, lines joined with CR LF.
     std::u16string text() const;
-    void setText(std::u16string text);
 
     // Number of lines, not counting an empty last line (so the empty text has 0).
     std::ptrdiff_t lineCount() const;
@@ -60,20 +59,6 @@ public:
     // the number of lines held (the empty last line included). `text` may be a view into this
     // text.
     void insertLine(std::ptrdiff_t i, std::u16string_view text);
-
-    // Calls `piece(view)` for each piece of text() in order, the lines and the CR LF between
-    // them, without joining them: for writing the text out without a copy of it all.
-    template<typename Piece>
-    void forEachPiece(Piece &&piece) const
-    {
-        bool first = true;
-        for (const std::u16string_view line : m_lines) {
-            if (!first)
-                piece(std::u16string_view(u"\r\n"));
-            first = false;
-            piece(line);
-        }
-    }
 
     // Equal when the lines are, however each text came by them.
     bool operator==(const ProjectText &other) const;

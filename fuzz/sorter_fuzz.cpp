@@ -20,6 +20,7 @@
 // `thoroughLimit` characters only. Larger results are still made and checked line by line where
 // they keep the input's lines.
 
+#include "asciicase.h"
 #include "literal_sorter.h"
 #include "pascalsyntax.h"
 #include "sorter.h"
@@ -91,7 +92,7 @@ bool namesMemoryManager(std::u16string_view line)
     const std::u16string_view name = line.substr(unit->nameStart, unit->nameEnd - unit->nameStart);
     return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(),
                        [name](const std::u16string &kept) {
-                           return pascal::sameNameIgnoringCase(name, kept);
+                           return ascii::equalNoCase<char16_t>(name, kept);
                        });
 }
 
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ProjectText text = before;
     const SortReport report = SortUsesBlock(text);
 
-    if (report.outcome != SortReport::Outcome::Sorted) {
+    if (report.outcome != SortReport::Outcome::Processed) {
         check(text == before && !report.changed);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "codepage.h"
 
+#include "asciicase.h"
 #include "codepages.h"
 #include "platform.h"
 #include "projectfile.h"
@@ -9,23 +10,6 @@
 #include <charconv>
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
 
 // A locale tag taken apart: "sr_Latn_RS.UTF-8@latin" is sr, Latn, RS.
 struct LocaleParts
@@ -50,7 +34,7 @@ LocaleParts parseLocale(std::string_view tag)
         const std::size_t end = std::min(tag.find_first_of("_-"), tag.size());
         std::string piece(tag.substr(0, end));
         tag = tag.substr(std::min(end + 1, tag.size()));
-        std::transform(piece.begin(), piece.end(), piece.begin(), lower);
+        std::transform(piece.begin(), piece.end(), piece.begin(), ascii::toLower<char>);
         if (first)
             parts.language = piece;
         else if (piece.size() == 4)
@@ -59,9 +43,9 @@ LocaleParts parseLocale(std::string_view tag)
             parts.region = piece;
         first = false;
     }
-    if (equalNoCase(modifier, "latin"))
+    if (ascii::equalNoCase<char>(modifier, "latin"))
         parts.script = "latn";
-    else if (equalNoCase(modifier, "cyrillic"))
+    else if (ascii::equalNoCase<char>(modifier, "cyrillic"))
         parts.script = "cyrl";
     return parts;
 }
@@ -76,11 +60,11 @@ bool isOneOf(const std::string &language, std::initializer_list<std::string_view
 unsigned codePageNumber(std::string_view name)
 {
     for (const platform::CodePage &page : platform::codePages) {
-        if (!page.name.empty() && equalNoCase(name, page.name))
+        if (!page.name.empty() && ascii::equalNoCase<char>(name, page.name))
             return page.number;
     }
     for (const std::string_view prefix : { "windows-", "cp" }) {
-        if (startsWithNoCase(name, prefix)) {
+        if (ascii::startsWithNoCase(name, prefix)) {
             name.remove_prefix(prefix.size());
             break;
         }

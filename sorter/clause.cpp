@@ -1,5 +1,7 @@
 #include "pascalsyntax.h"
 
+#include "asciicase.h"
+
 namespace pascal {
 
 namespace {
@@ -67,7 +69,7 @@ ClauseKind clauseKindOf(const ProjectText &text)
 {
     ClauseKind kind = ClauseKind::Uses;
     forEachToken(text, 0, 0, text.lineCount(), npos, [&](const Token &token) {
-        if (token.kind == Token::Kind::Name && sameNameIgnoringCase(token.text, u"package"))
+        if (token.kind == Token::Kind::Name && ascii::equalNoCase<char16_t>(token.text, u"package"))
             kind = ClauseKind::Contains;
         return false; // only the first word counts
     });
@@ -77,7 +79,7 @@ ClauseKind clauseKindOf(const ProjectText &text)
 std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
 {
     const std::u16string_view keyword = kind == ClauseKind::Uses ? u"uses" : u"contains";
-    const char16_t first[] = { keyword[0], char16_t(keyword[0] - 0x20) };
+    const char16_t first[] = { keyword[0], ascii::toUpper(keyword[0]) };
     const auto isClauseKeyword = [keyword](std::u16string_view line, std::size_t i) {
         return isKeyword(line, i, keyword);
     };
@@ -129,7 +131,7 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
             text, clause->keywordLine, clause->keywordEnd, clause->endLine, clause->endAt,
             [&](const Token &token) {
                 if (token.kind == Token::Kind::Name) {
-                    if (seen == Seen::Name && sameNameIgnoringCase(token.text, u"in")) {
+                    if (seen == Seen::Name && ascii::equalNoCase<char16_t>(token.text, u"in")) {
                         seen = Seen::In;
                     } else {
                         seen = Seen::Name;

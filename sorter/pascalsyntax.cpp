@@ -1,5 +1,7 @@
 #include "pascalsyntax.h"
 
+#include "asciicase.h"
+
 #include <algorithm>
 
 namespace pascal {
@@ -7,11 +9,6 @@ namespace pascal {
 namespace {
 
 constexpr std::size_t npos = std::u16string_view::npos;
-
-bool isAsciiLetter(char16_t c)
-{
-    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
-}
 
 bool isDigit(char16_t c)
 {
@@ -148,7 +145,7 @@ Piece nextPiece(std::u16string_view line, std::size_t i, OpenComment open)
 
 bool isIdentifierStart(char16_t c)
 {
-    return isAsciiLetter(c) || c == u'_' || (c >= 0x80 && isOtherLetter(c));
+    return ascii::isLetter(c) || c == u'_' || (c >= 0x80 && isOtherLetter(c));
 }
 
 bool isIdentifierPart(char16_t c)
@@ -184,21 +181,13 @@ bool isKeyword(std::u16string_view line, std::size_t i, std::u16string_view word
     if (i + word.size() > line.size())
         return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
-        if ((line[i + k] | 0x20) != word[k])
+        if (ascii::toLower(line[i + k]) != word[k])
             return false;
     }
     const bool startsWord = i == 0 || !isIdentifierPart(line[i - 1]);
     const bool endsWord =
             i + word.size() == line.size() || !isIdentifierPart(line[i + word.size()]);
     return startsWord && endsWord;
-}
-
-bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
-    return a.size() == b.size()
-            && std::equal(a.begin(), a.end(), b.begin(),
-                          [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 
 std::optional<UnitLine> parseUnitLine(std::u16string_view line)

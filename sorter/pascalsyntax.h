@@ -95,10 +95,6 @@ bool isBlankLine(std::u16string_view line);
 // Whether `word` (lower-case ASCII) starts at `i` in any letter case, as a whole word.
 bool isKeyword(std::u16string_view line, std::size_t i, std::u16string_view word);
 
-// Whether two names are equal when ASCII letters are compared without regard to case (other
-// characters compare as they are).
-bool sameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
-
 // Which clause a text's unit list lives in: programs and libraries list their units in `uses`,
 // packages (the first word of the code is `package`, any letter case) in `contains`.
 enum class ClauseKind { Uses, Contains };

@@ -1,5 +1,6 @@
 #include "sorter.h"
 
+#include "asciicase.h"
 #include "capacity.h"
 #include "pascalsyntax.h"
 #include "summary.h"
@@ -80,7 +81,7 @@ bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
     const std::u16string_view name =
             unit.text().substr(parts->nameStart, parts->nameEnd - parts->nameStart);
     const auto same = [name](const std::u16string &kept) {
-        return pascal::sameNameIgnoringCase(name, kept);
+        return ascii::equalNoCase<char16_t>(name, kept);
     };
     return std::any_of(memoryManagerUnits().begin(), memoryManagerUnits().end(), same)
             || std::any_of(options.keepFirst.begin(), options.keepFirst.end(), same);
@@ -445,7 +446,7 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
         return withOutcome(report, SortReport::Outcome::TooLarge);
 
     rewriteUnitLines(text, block, order, laid, report);
-    report.outcome = SortReport::Outcome::Sorted;
+    report.outcome = SortReport::Outcome::Processed;
     if (summary.written) {
         summary::write(text, summary, clause->endLine + 1, summaryText, report);
         summary::removeGap(text, summary, report);

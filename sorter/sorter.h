@@ -12,7 +12,7 @@
 struct SortReport
 {
     enum class Outcome {
-        Sorted, // the block was rewritten (which may leave the text as it was)
+        Processed, // the block was sorted and re-laid, which may leave the text as it was
         NoClause, // no `uses` (`contains` in a package) clause in code: the text is left alone
         NoUnitLines, // the clause names no unit with its path: the text is left alone
         TooLarge, // the result would pass the capacity: the text is left alone

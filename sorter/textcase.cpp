@@ -1,16 +1,8 @@
 #include "textcase.h"
 
+#include "asciicase.h"
 #include "platform.h"
 #include "utf.h"
-
-namespace {
-
-char16_t foldAscii(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
-}
-
-} // namespace
 
 bool upperCaseContains(std::u16string_view text, std::u16string_view upperNeedle)
 {
@@ -22,10 +14,10 @@ bool upperCaseContains(std::u16string_view text, std::u16string_view upperNeedle
         return true;
     const std::size_t needle = upperNeedle.size();
     for (std::size_t i = 0; i + needle <= text.size(); ++i) {
-        if (foldAscii(text[i]) != upperNeedle[0])
+        if (ascii::toUpper(text[i]) != upperNeedle[0])
             continue;
         std::size_t k = 1;
-        while (k < needle && foldAscii(text[i + k]) == upperNeedle[k])
+        while (k < needle && ascii::toUpper(text[i + k]) == upperNeedle[k])
             ++k;
         if (k == needle)
             return true;

@@ -175,7 +175,7 @@ TEST(ProjectText, CopiesMovesAndSelfReferencesKeepTheirLines)
     EXPECT_EQ(brokenCopy, broken);
 
     ProjectText text(u"first\r\nsecond");
-    text.setText(std::u16string(text.lineView(1)));
+    text = ProjectText(std::u16string(text.lineView(1)));
     EXPECT_EQ(text.text(), u"second");
     text.replaceLine(0, text.line(0) + u"!");
     text.insertLine(0, text.lineView(0));

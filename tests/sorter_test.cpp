@@ -359,7 +359,7 @@ TEST(SortUsesBlock, ReportsTheBlockItsFixedLinesAndWhetherTheTextChanged)
     const std::u16string once = sorted(crlf("uses\n  B in 'b.pas',\n  {$IFDEF X}\n  A in 'a.pas',\n"
                                             "  {$ENDIF}\n  C in 'c.pas';\n\n\n{$R *.res}"),
                                        &report);
-    EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::Processed);
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.first, 1);
     EXPECT_EQ(report.last, 5);
@@ -376,7 +376,7 @@ TEST(SortUsesBlock, CountsAPackagesModulesWithoutASummary)
     SortReport report;
     sorted(crlf("package P;\ncontains\n  B in 'Base\\B.pas',\n  A in 'A.pas';\n\n{$R *.res}"),
            &report);
-    EXPECT_EQ(report.outcome, SortReport::Outcome::Sorted);
+    EXPECT_EQ(report.outcome, SortReport::Outcome::Processed);
     EXPECT_EQ(report.customerModules, 1);
     EXPECT_EQ(report.baseModules, 1);
     EXPECT_EQ(report.summaryAt, -1);
@@ -461,13 +461,13 @@ TEST(SortUsesBlock, MakesAResultUpToTheCapacityAndNoLonger)
         input += u"  U" + utf::fromUtf8(std::to_string(i)) + u" in 'U.pas',\r\n";
     input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}";
     ProjectText fits(input);
-    ASSERT_EQ(SortUsesBlock(fits).outcome, SortReport::Outcome::Sorted);
+    ASSERT_EQ(SortUsesBlock(fits).outcome, SortReport::Outcome::Processed);
     const std::ptrdiff_t length = std::ptrdiff_t(fits.text().size());
     ASSERT_GT(length, std::ptrdiff_t(input.size()));
 
     ProjectText exactly(input);
     EXPECT_EQ(SortUsesBlock(exactly, SortOptions{ .capacity = length }).outcome,
-              SortReport::Outcome::Sorted);
+              SortReport::Outcome::Processed);
     EXPECT_EQ(exactly, fits);
 
     ProjectText tooLong(input);

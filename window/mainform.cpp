@@ -44,7 +44,7 @@ std::u16string sortNote(const SortReport &report)
                                 u"is unchanged"
                               : u"The uses clause lists no project units (Name in 'path'); the "
                                 u"text is unchanged";
-    case SortReport::Outcome::Sorted:
+    case SortReport::Outcome::Processed:
         return u"The project units are already in order";
     case SortReport::Outcome::TooLarge:
         break; // an error, not a note
