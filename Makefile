@@ -11,8 +11,23 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
-$(BUILD)/CMakeCache.txt:
+# The flags the build folder was configured with, in a file that changes only when they do. A
+# change configures the folder afresh, so that flags dropped from the command line leave the
+# build too; a folder without the file is configured again with the flags given.
+export CMAKE_FLAGS
+$(BUILD)/cmake-flags: FORCE
+	@mkdir -p $(BUILD)
+	@if [ ! -f $@ ] || [ "$$(cat $@)" != "$$CMAKE_FLAGS" ]; then \
+	    if [ -f $@ ]; then echo "CMAKE_FLAGS changed: configuring $(BUILD) afresh"; \
+	        rm -f $(BUILD)/CMakeCache.txt; fi; \
+	    printf '%s\n' "$$CMAKE_FLAGS" > $@; \
+	fi
+
+$(BUILD)/CMakeCache.txt: $(BUILD)/cmake-flags
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@touch $@
+
+FORCE:
 
 configure: bootstrap $(BUILD)/CMakeCache.txt
 
