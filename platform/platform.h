@@ -87,9 +87,11 @@ struct WriteResult
     std::string reason; // the system's explanation, without a final period
 };
 
-// Writes `bytes` as the whole of the file `name`, so that on failure (a full disk, a kill) the
-// file holds either all of its old bytes or all of the new ones. A symbolic link is followed:
-// it stays, and the file it names is written.
+// Writes `bytes` as the whole of the file `name`. On a failure it reports (a full disk, a
+// refusal) the file keeps all of its old bytes; a kill during the atomic replace below leaves
+// all of the old bytes or all of the new ones, during the in-place write the new bytes' first
+// part over the old ones. A symbolic link is followed: it stays, and the file it names is
+// written.
 //
 // Where the new file can carry everything the old one has (its owner and group, its mode, its
 // ACL and extended attributes on Linux, its attributes, security and streams on Windows; one

@@ -3,6 +3,7 @@
 #include "asciicase.h"
 #include "capacity.h"
 #include "pascalsyntax.h"
+#include "prefetch.h"
 #include "summary.h"
 #include "textcase.h"
 
@@ -326,7 +327,7 @@ void rewriteUnitLines(ProjectText &text, const Block &block,
             const Unit &next = block.units[order[k + ahead]];
             // Its first three cache lines of 64 bytes, 32 code units each.
             for (std::size_t at = 0; at < next.length && at < 96; at += 32)
-                __builtin_prefetch(next.data + at);
+                prefetchForRead(next.data + at);
         }
         const std::size_t start = laid.size();
         const Unit &place = block.units[k];

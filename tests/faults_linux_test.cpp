@@ -354,23 +354,15 @@ std::uint32_t randomSeed()
     return seed;
 }
 
-} // namespace
-
-// A process saving a large file over and over is killed at random moments: every time the file
-// holds exactly one of the two versions, never a mix or a part.
-TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
+// Saves alternately `first` and `second` to `name` in a child process, killed at random
+// moments `kills` times; after each kill `check` is given the file's bytes and the round.
+// Counts in `insideASave` the kills that landed between a save's start and its end.
+void killSavesAtRandom(const std::string &name, const std::string &first, const std::string &second,
+                       const std::function<void(const std::string &, int)> &check, int &insideASave)
 {
-    TemporaryDir dir;
-    const std::string name = dir.filePath("Project.dpr");
-    // Of different lengths and contents, so that any mix or cut shows.
-    const std::string first(6 * 1024 * 1024, 'a');
-    const std::string second = std::string(5 * 1024 * 1024, 'b') + "end.";
-    ASSERT_TRUE(writeBytes(name, first));
-
     const std::uint32_t seed = randomSeed();
     SCOPED_TRACE("KELVANE_TEST_SEED=" + std::to_string(seed));
     std::mt19937 random{ seed };
-    int insideASave = 0;
     constexpr int kills = 12;
     for (int round = 0; round < kills; ++round) {
         // The saver reports each save's start ('s') and end ('e'), so that the kill's moment
@@ -404,19 +396,97 @@ TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
             last = c;
         close(progress[0]);
         insideASave += last == 's' ? 1 : 0;
-
-        const std::string bytes = fileBytes(name);
-        EXPECT_TRUE(bytes == first || bytes == second)
-                << "round " << round << ": " << bytes.size() << " bytes of a mix";
-        // A kill leaves the temporary file behind, hidden and named after the program: the one
-        // trace it may leave.
-        for (const std::string &entry : entries(dir.path())) {
-            if (entry == "Project.dpr")
-                continue;
-            EXPECT_TRUE(entry.starts_with(".kelvane-")) << entry;
-            fs::remove(toPath(dir.filePath(entry)));
-        }
+        check(fileBytes(name), round);
     }
+}
+
+} // namespace
+
+// A process saving a large file over and over is killed at random moments: every time the file
+// holds exactly one of the two versions, never a mix or a part.
+TEST(KilledSave, LeavesTheWholeOldOrTheWholeNewFile)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("Project.dpr");
+    // Of different lengths and contents, so that any mix or cut shows.
+    const std::string first(6 * 1024 * 1024, 'a');
+    const std::string second = std::string(5 * 1024 * 1024, 'b') + "end.";
+    ASSERT_TRUE(writeBytes(name, first));
+
+    int insideASave = 0;
+    killSavesAtRandom(
+            name, first, second,
+            [&](const std::string &bytes, int round) {
+                EXPECT_TRUE(bytes == first || bytes == second)
+                        << "round " << round << ": " << bytes.size() << " bytes of a mix";
+                // A kill leaves the temporary file behind, hidden and named after the program:
+                // the one trace it may leave.
+                for (const std::string &entry : entries(dir.path())) {
+                    if (entry == "Project.dpr")
+                        continue;
+                    EXPECT_TRUE(entry.starts_with(".kelvane-")) << entry;
+                    fs::remove(toPath(dir.filePath(entry)));
+                }
+            },
+            insideASave);
+    EXPECT_GT(insideASave, 0) << "no kill landed inside a save: the test proved nothing";
+}
+
+namespace {
+
+// The runs of equal bytes `bytes` consists of, as (byte, length) pairs.
+std::vector<std::pair<char, std::size_t>> runsOf(const std::string &bytes)
+{
+    std::vector<std::pair<char, std::size_t>> runs;
+    for (const char c : bytes) {
+        if (runs.empty() || runs.back().first != c)
+            runs.emplace_back(c, 0);
+        ++runs.back().second;
+    }
+    return runs;
+}
+
+} // namespace
+
+// A file with a second name is written in place, so a kill in the middle of a save leaves it
+// holding the new bytes' beginning over the old ones: the first part of the new text, then the
+// old bytes from there on, then (where the new text is the longer one) the zero bytes reserved
+// for the rest of it. Never anything else, and nothing beside it.
+TEST(KilledSave, InPlaceLeavesTheNewBeginningOverTheOldBytes)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("Project.dpr");
+    const std::string first(6 * 1024 * 1024, 'a');
+    const std::string second(5 * 1024 * 1024, 'b');
+    ASSERT_TRUE(writeBytes(name, first));
+    ASSERT_EQ(link(name.c_str(), dir.filePath("Other.dpr").c_str()), 0);
+
+    int insideASave = 0;
+    killSavesAtRandom(
+            name, first, second,
+            [&](const std::string &bytes, int round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                EXPECT_TRUE(bytes.size() == first.size() || bytes.size() == second.size())
+                        << bytes.size();
+                const auto runs = runsOf(bytes);
+                ASSERT_FALSE(runs.empty());
+                ASSERT_LE(runs.size(), 3u);
+                EXPECT_NE(runs.front().first, '\0');
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    const char c = runs[i].first;
+                    EXPECT_TRUE(c == 'a' || c == 'b' || (c == '\0' && i + 1 == runs.size()))
+                            << "run " << i << " of byte " << int(c);
+                }
+                // A run of zeros only where a longer text reserved its length.
+                if (runs.back().first == '\0') {
+                    EXPECT_EQ(bytes.size(), first.size());
+                    EXPECT_LE(runs.back().second, first.size() - second.size());
+                }
+                EXPECT_EQ(entries(dir.path()),
+                          (std::vector<std::string>{ "Other.dpr", "Project.dpr" }));
+                EXPECT_EQ(fileBytes(dir.filePath("Other.dpr")), bytes) << "one file, two names";
+            },
+            insideASave);
     EXPECT_GT(insideASave, 0) << "no kill landed inside a save: the test proved nothing";
 }
 
