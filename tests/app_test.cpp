@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,57 @@ TEST_F(MainWindow, ASortNoteShowsAtTheSortButton)
     for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         after.append(control->geometry());
     EXPECT_EQ(after, places);
+}
+
+// A save to an existing file other than the loaded one asks through the dialog seam: No writes
+// nothing and keeps the states, Yes writes.
+TEST_F(MainWindow, SavingOverAnotherFileAsksFirst)
+{
+    const QString project = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"A.dpr"_s);
+    const QString other = copyFixture(u"cli/unsorted-utf16le.dpr"_s, u"B.dpr"_s);
+    const QByteArray otherBytes = fileBytes(other);
+    open(project);
+    click(window->btSort);
+    typeFileName(other);
+
+    dialogs.replaceAnswer = false;
+    click(window->btSave);
+    const QString question = u"Файл «B.dpr» уже существует. Заменить его?"_s;
+    EXPECT_EQ(dialogs.questions, QStringList{ question });
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_FALSE(window->btOpen->isEnabled());
+    EXPECT_TRUE(window->btSave->isEnabled());
+    EXPECT_EQ(history(), QStringList());
+
+    dialogs.replaceAnswer = true;
+    click(window->btSave);
+    EXPECT_EQ(dialogs.questions, QStringList({ question, question }));
+    EXPECT_EQ(fileBytes(other), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(history(), QStringList{ other });
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// Presses `key` in the modal box that is about to show, once it shows.
+void pressInModalBox(Qt::Key key)
+{
+    QTimer::singleShot(10, [key] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            QTest::keyClick(box, key);
+        else
+            pressInModalBox(key);
+    });
+}
+
+// The system's question box replaces a file only when Yes is chosen: Enter and Esc say No.
+TEST(SystemDialogs, TheQuestionAnswersNoToEnterAndEscape)
+{
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
+        pressInModalBox(key);
+        SystemDialogs dialogs;
+        EXPECT_FALSE(dialogs.askYesNo(nullptr, u"Kelvane"_s, u"Replace?"_s)) << key;
+    }
 }
 
 // The dialog seam gets the design's filter and extension.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <variant>
 
@@ -71,8 +72,9 @@ public:
         captions.emplace_back(caption);
         errors.emplace_back(text);
     }
-    bool askYesNo(std::u16string_view, std::u16string_view question) override
+    bool askYesNo(std::u16string_view caption, std::u16string_view question) override
     {
+        questionCaptions.emplace_back(caption);
         questions.emplace_back(question);
         return replaceAnswer;
     }
@@ -100,6 +102,7 @@ public:
     int dialogsShown = 0;
     std::vector<std::u16string> captions;
     std::vector<std::u16string> errors;
+    std::vector<std::u16string> questionCaptions;
     std::vector<std::u16string> questions;
     bool replaceAnswer = false;
     Rect place{ 0, 0, design::clientWidth, design::clientHeight };
@@ -508,6 +511,128 @@ TEST_F(Window, EveryTransitionOfTheCommandStates)
     EXPECT_EQ(fileBytes(fixed), fileBytes(dataPath("cli/sorted-utf8.dpr")));
     EXPECT_EQ(view.items, (std::vector<std::u16string>{ u16(nowhere), u16(fixed) }));
 }
+
+// A slip in the field's list must not overwrite another project: a save to an existing file
+// other than the one the text came from asks first. No writes nothing and leaves everything as
+// it was before Save; Yes writes as any save does.
+TEST_F(Window, SavingOverAnotherFileAsksFirst)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf16le.dpr", "B.dpr");
+    const std::string otherBytes = fileBytes(other);
+    open(project);
+    sort();
+    view.field = u16(other);
+    const FakeView before = view;
+
+    view.replaceAnswer = false;
+    save();
+    const std::u16string question = u"Файл «B.dpr» уже существует. Заменить его?";
+    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
+    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    EXPECT_EQ(form->state(), CommandState::Sorted);
+    EXPECT_EQ(view.buttons, before.buttons);
+    EXPECT_EQ(view.items, before.items);
+    EXPECT_EQ(view.field, before.field);
+    EXPECT_EQ(view.editor, before.editor);
+    EXPECT_TRUE(view.errors.empty());
+
+    view.replaceAnswer = true;
+    save();
+    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
+    EXPECT_EQ(fileBytes(other), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+    EXPECT_EQ(form->state(), CommandState::Idle);
+    EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(other) });
+    EXPECT_TRUE(view.errors.empty());
+}
+
+// Names a save writes without a question: the loaded file however it is named, and names of
+// no existing file.
+struct SaveTargetCase
+{
+    std::string name;
+    // Makes the name the field holds at Save, given the loaded file and its folder.
+    std::string (*target)(const std::string &loaded, const std::string &folder);
+    bool written; // false: the save fails as it would without the question
+};
+
+class SaveWithoutAQuestion : public Window, public testing::WithParamInterface<SaveTargetCase>
+{ };
+
+TEST_P(SaveWithoutAQuestion, WritesAsBefore)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    open(project);
+    sort();
+    const std::string target = GetParam().target(project, dir.path());
+    if (target.empty())
+        GTEST_SKIP() << "this system cannot make the name";
+    view.field = u16(target);
+    save();
+
+    EXPECT_TRUE(view.questions.empty());
+    if (GetParam().written) {
+        EXPECT_TRUE(view.errors.empty());
+        EXPECT_EQ(form->state(), CommandState::Idle);
+        EXPECT_EQ(fileBytes(target), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+    } else {
+        EXPECT_EQ(view.errors.size(), 1U);
+        EXPECT_EQ(form->state(), CommandState::SaveFailed);
+    }
+}
+
+enum class LinkKind { Symbolic, Hard };
+
+// `name`, made a link to `target`; empty where this system makes no such link.
+std::string linkTo(const std::string &target, const std::string &name, LinkKind kind)
+{
+    std::error_code error;
+    if (kind == LinkKind::Symbolic)
+        std::filesystem::create_symlink(toPath(target), toPath(name), error);
+    else
+        std::filesystem::create_hard_link(toPath(target), toPath(name), error);
+    return error ? std::string() : name;
+}
+
+const SaveTargetCase saveTargets[] = {
+    { "the_loaded_file", [](const std::string &loaded, const std::string &) { return loaded; },
+      true },
+    { "the_loaded_file_by_another_path",
+      [](const std::string &, const std::string &folder) {
+          std::filesystem::create_directory(toPath(folder + "/sub"));
+          return folder + "/sub/../A.dpr";
+      },
+      true },
+    // A file another program put in its place since: the name is what the user opened.
+    { "the_loaded_file_replaced_since",
+      [](const std::string &loaded, const std::string &folder) {
+          const std::string fresh = folder + "/fresh";
+          EXPECT_TRUE(writeBytes(fresh, "program Fresh;\r\n"));
+          std::filesystem::rename(toPath(fresh), toPath(loaded));
+          return loaded;
+      },
+      true },
+    { "a_link_to_the_loaded_file",
+      [](const std::string &loaded, const std::string &folder) {
+          return linkTo(loaded, folder + "/Link.dpr", LinkKind::Symbolic);
+      },
+      true },
+    { "a_hard_link_to_the_loaded_file",
+      [](const std::string &loaded, const std::string &folder) {
+          return linkTo(loaded, folder + "/Hard.dpr", LinkKind::Hard);
+      },
+      true },
+    // The same file where names ignore letter case, a new one where they do not: no question
+    // either way.
+    { "the_loaded_name_in_other_letters",
+      [](const std::string &, const std::string &folder) { return folder + "/a.DPR"; }, true },
+    { "a_new_name",
+      [](const std::string &, const std::string &folder) { return folder + "/New.dpr"; }, true },
+    { "a_folder", [](const std::string &, const std::string &folder) { return folder; }, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveWithoutAQuestion, testing::ValuesIn(saveTargets), CaseName());
 
 TEST_F(Window, TheHistoryKeepsTheLastEightNamesOnceEach)
 {

@@ -3,11 +3,13 @@
 #include "error.h"
 #include "errorbox.h"
 #include "projecttext.h"
+#include "texts.h"
 #include "utf.h"
 #include "versioninfo.h"
 
+#include "platform.h"
+
 #include <filesystem>
-#include <system_error>
 
 ButtonStates buttonStates(CommandState state)
 {
@@ -53,14 +55,15 @@ std::u16string sortNote(const SortReport &report)
 
 namespace {
 
-// Whether `name` names something that can be opened as a file: it exists, following links,
-// and is not a folder.
-bool namesAFile(std::u16string_view name)
+// The last name of a path, as the user sees the file: "B.dpr" of "C:\Projects\B.dpr". Read
+// as the system reads paths, so a backslash separates names only where it is a separator.
+std::u16string lastName(const std::string &fileName)
 {
-    std::error_code error;
-    const std::filesystem::file_status status =
-            std::filesystem::status(std::filesystem::path(std::u16string(name)), error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    const std::u8string name =
+            std::filesystem::path(std::u8string(fileName.begin(), fileName.end()))
+                    .filename()
+                    .u8string();
+    return utf::fromUtf8(std::string(name.begin(), name.end()));
 }
 
 } // namespace
@@ -137,18 +140,21 @@ std::u16string MainForm::openFileName()
     }
     // A folder, or a name that names nothing, leaves the name empty: the load then fails with
     // the system's reason for an empty name.
-    return namesAFile(field) ? field : std::u16string();
+    return platform::isFile(utf::toUtf8(field)) ? field : std::u16string();
 }
 
 void MainForm::btOpenClick()
 {
-    const std::u16string fileName = openFileName();
+    const std::string fileName = utf::toUtf8(openFileName());
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
     TextEncoding encoding = m_encoding;
-    std::u16string text = loadProjectFile(utf::toUtf8(fileName), encoding, m_ansiCodePage);
+    std::u16string text = loadProjectFile(fileName, encoding, m_ansiCodePage);
     m_view.setEditorText(text);
     m_encoding = encoding;
+    // In full, so that a later change of the current folder (a file dialog's) cannot make it
+    // name another file.
+    m_loadedFile = platform::fullPath(fileName);
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
@@ -169,16 +175,29 @@ void MainForm::btSortClick()
     setState(CommandState::Sorted);
 }
 
+bool MainForm::mayWrite(const std::string &fileName)
+{
+    // The field names whatever was picked or typed last: one slip in its list must not
+    // overwrite another project with this one's text.
+    if (!platform::isFile(fileName) || platform::sameFile(fileName, m_loadedFile))
+        return true;
+    return m_view.askYesNo(applicationTitle(m_view.executablePath()),
+                           texts::replaceQuestion(lastName(fileName)));
+}
+
 void MainForm::btSaveClick()
 {
+    const std::u16string fileName = m_view.fileText();
+    const std::string target = utf::toUtf8(fileName);
+    if (!mayWrite(target))
+        return; // declined: nothing written, nothing remembered, the states as they were
     // Sort is disabled before anything can fail; should the write fail, Open stays disabled
     // and Save enabled, so the user corrects the name and saves again.
     setState(CommandState::SaveFailed);
-    const std::u16string fileName = m_view.fileText();
     FileHistory history(m_view.fileItems());
     UpdateFileHistory(history, fileName);
     m_view.setFileItems(history.entries());
-    saveProjectFile(utf::toUtf8(fileName), m_view.editorText(), m_encoding, m_ansiCodePage);
+    saveProjectFile(target, m_view.editorText(), m_encoding, m_ansiCodePage);
     setState(CommandState::Idle);
 }
 
