@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -363,15 +365,21 @@ TEST_F(MainWindow, SavingOverAnotherFileAsksFirst)
     EXPECT_EQ(dialogs.errors, QStringList());
 }
 
+// Runs `act` on the modal dialog that is about to show, once it shows.
+void whenModalShows(const std::function<void(QWidget *)> &act)
+{
+    QTimer::singleShot(10, [act] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            act(dialog);
+        else
+            whenModalShows(act);
+    });
+}
+
 // Presses `key` in the modal box that is about to show, once it shows.
 void pressInModalBox(Qt::Key key)
 {
-    QTimer::singleShot(10, [key] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            QTest::keyClick(box, key);
-        else
-            pressInModalBox(key);
-    });
+    whenModalShows([key](QWidget *box) { QTest::keyClick(box, key); });
 }
 
 // The system's question box replaces a file only when Yes is chosen: Enter and Esc say No.
@@ -392,10 +400,35 @@ TEST_F(MainWindow, OpenWithAnEmptyFieldAsksTheDialog)
     open(QString());
 
     EXPECT_EQ(dialogs.dialogsShown, 1);
-    EXPECT_EQ(dialogs.lastOptions.filter, u"Проект Delphi|*.dpr");
+    EXPECT_EQ(dialogs.lastOptions.filter, u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*");
     EXPECT_EQ(dialogs.lastOptions.defaultExt, u".dpr");
     EXPECT_EQ(window->cbFile->currentText(), name);
     EXPECT_EQ(window->state(), CommandState::Loaded);
+}
+
+// The system's file dialog offers projects first, chosen at start, then packages and all files.
+TEST(SystemDialogs, TheOpenDialogOffersProjectsFirstThenPackagesAndAllFiles)
+{
+    QStringList offered;
+    QString chosen;
+    QString suffix;
+    whenModalShows([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_NE(files, nullptr);
+        offered = files->nameFilters();
+        chosen = files->selectedNameFilter();
+        suffix = files->defaultSuffix();
+        files->reject();
+    });
+    SystemDialogs dialogs;
+    EXPECT_EQ(dialogs.openFileName(nullptr, openDialogOptions()), std::nullopt);
+    EXPECT_EQ(offered,
+              QStringList({ u"Проект Delphi (*.dpr)"_s, u"Пакет Delphi (*.dpk)"_s,
+                            u"Все файлы (*.*)"_s }));
+    EXPECT_EQ(chosen, offered.value(0));
+    EXPECT_EQ(suffix, u"dpr"_s);
+    // Several patterns of one entry are one list.
+    EXPECT_EQ(qtNameFilters(u"Delphi|*.dpr;*.dpk"_s), QStringList{ u"Delphi (*.dpr *.dpk)"_s });
 }
 
 TEST_F(MainWindow, SettingsSurviveARestart)

@@ -389,7 +389,7 @@ TEST_F(Window, OpenWithAnEmptyFieldAsksTheDialog)
     open("");
 
     EXPECT_EQ(view.dialogsShown, 1);
-    EXPECT_EQ(view.lastOptions.filter, u"Проект Delphi|*.dpr");
+    EXPECT_EQ(view.lastOptions.filter, u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*");
     EXPECT_EQ(view.lastOptions.defaultExt, u".dpr");
     EXPECT_EQ(view.field, u16(name));
     EXPECT_EQ(form->state(), CommandState::Loaded);

@@ -28,7 +28,10 @@ ButtonStates buttonStates(CommandState state)
 
 const OpenDialogOptions &openDialogOptions()
 {
-    static const OpenDialogOptions options{ u"Проект Delphi|*.dpr", u".dpr" };
+    // Projects first and chosen at start; packages are sorted too, and any other name may hold
+    // a project.
+    static const OpenDialogOptions options{ u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*",
+                                            u".dpr" };
     return options;
 }
 

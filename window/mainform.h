@@ -26,7 +26,8 @@ struct ButtonStates
 };
 ButtonStates buttonStates(CommandState state);
 
-// The open dialog's settings: "Проект Delphi|*.dpr" and ".dpr".
+// The open dialog's settings: projects (the first filter, chosen at start), packages and all
+// files, and ".dpr" as the extension a name without one is given.
 const OpenDialogOptions &openDialogOptions();
 
 // Why a Sort left the text as it was; empty when it changed something.
