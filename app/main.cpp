@@ -5,6 +5,7 @@
 #include "linebreaks.h"
 #include "onscreen.h"
 #include "textconvert.h"
+#include "texts.h"
 
 #include "ui_main.h"
 
@@ -30,16 +31,15 @@ namespace {
 // exactly as they were.
 constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
 
-// Gives `button` the keyboard shortcut `key` and names it in the button's tooltip. The shortcut
-// belongs to the button, so it works exactly while the button is enabled, and it leaves the
-// focus where it was: Ctrl+Z in the editor still takes back a Sort run with Ctrl+R.
-void addShortcut(QPushButton *button, QKeyCombination key)
+// Gives `button` the design's keyboard shortcut, Ctrl with `key`, and names it in the button's
+// tooltip. The shortcut belongs to the button, so it works exactly while the button is enabled,
+// and it leaves the focus where it was: Ctrl+Z in the editor still takes back a Sort run with
+// Ctrl+R.
+void addShortcut(QPushButton *button, char16_t key)
 {
-    const QKeySequence sequence(key);
-    auto *shortcut = new QShortcut(sequence, button);
+    auto *shortcut = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(key)), button);
     QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-    button->setToolTip(
-            u"%1 (%2)"_s.arg(button->text(), sequence.toString(QKeySequence::NativeText)));
+    button->setToolTip(toQString(texts::tooltip(toU16(button->text()), key)));
 }
 
 // The design's fonts where the system has them, else the platform's own of the same kind.
@@ -84,13 +84,14 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
       m_form(std::make_unique<MainForm>(static_cast<MainView &>(*this), storage))
 {
     applyFonts(this, mmProject);
+    setMinimumSize(design::scaled(design::minClientWidth, pixelsPerInch()),
+                   design::scaled(design::minClientHeight, pixelsPerInch()));
 
     connect(btOpen, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btOpenClick); });
     connect(btSort, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSortClick); });
     connect(btSave, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSaveClick); });
-    addShortcut(btOpen, Qt::CTRL | Qt::Key_O);
-    addShortcut(btSort, Qt::CTRL | Qt::Key_R);
-    addShortcut(btSave, Qt::CTRL | Qt::Key_S);
+    for (const design::Shortcut &shortcut : design::shortcuts)
+        addShortcut(commandButton(shortcut.command), shortcut.key);
     // Enter in the field opens the named file; click() does nothing while Open is disabled.
     connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
 
@@ -101,6 +102,19 @@ TMainFM::~TMainFM()
 {
     // A window destroyed without a close request still keeps what the user did.
     m_form->run(&MainForm::FormDestroy);
+}
+
+QPushButton *TMainFM::commandButton(design::Command command) const
+{
+    switch (command) {
+    case design::Command::Open:
+        return btOpen;
+    case design::Command::Sort:
+        return btSort;
+    case design::Command::Save:
+        return btSave;
+    }
+    return btOpen;
 }
 
 void TMainFM::setOpenEnabled(bool enabled)

@@ -58,6 +58,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The button of `command`.
+    QPushButton *commandButton(design::Command command) const;
+
     // MainView: what the behaviour asks of the controls.
     void setOpenEnabled(bool enabled) override;
     void setSortEnabled(bool enabled) override;

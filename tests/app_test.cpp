@@ -10,6 +10,7 @@
 #include "qttestfiles.h"
 #include "sorter.h"
 #include "textconvert.h"
+#include "texts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -327,7 +328,7 @@ TEST_F(MainWindow, ASortNoteShowsAtTheSortButton)
         places.append(control->geometry());
 
     click(window->btSort);
-    EXPECT_EQ(sortNote(), u"No uses clause found; the text is unchanged"_s);
+    EXPECT_EQ(sortNote(), toQString(texts::noUsesClause));
     EXPECT_FALSE(window->mmProject->document()->isUndoAvailable());
     QList<QRect> after;
     for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -488,6 +489,20 @@ TEST_F(MainWindow, InvalidBytesInTheSettingsFileDoNotStopTheStart)
     EXPECT_EQ(window->size(), QSize(782, 614));
     EXPECT_LE(history().size(), 8);
     EXPECT_EQ(window->state(), CommandState::Idle);
+}
+
+// The window is never smaller than the design's smallest client area, neither by the user's
+// hand nor by a remembered size.
+TEST_F(MainWindow, NeverSmallerThanTheDesignAllows)
+{
+    EXPECT_EQ(window->minimumSize(), QSize(400, 300));
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(400, 300));
+
+    window.reset();
+    ASSERT_TRUE(writeBytes(settingsFile, "[Main.Form]\nWidth=1\nHeight=150\n"_ba));
+    start();
+    EXPECT_EQ(window->size(), QSize(400, 300));
 }
 
 // A place remembered on a monitor since unplugged comes back on the screen that is left, at its

@@ -9,6 +9,7 @@
 #include "platformtexts.h"
 #include "projecttext.h"
 #include "testfiles.h"
+#include "texts.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,7 @@ public:
     std::u16string executablePath() const override { return u"C:\\Program Files\\KELVANE.EXE"; }
     Rect windowPlace() const override { return place; }
     int pixelsPerInch() const override { return ppi; }
+    Margins windowFrame() const override { return placeFrame; }
     void setWindowSize(int width, int height) override
     {
         place.width = width;
@@ -107,6 +109,7 @@ public:
     bool replaceAnswer = false;
     Rect place{ 0, 0, design::clientWidth, design::clientHeight };
     int ppi = design::pixelsPerInch;
+    Margins placeFrame; // none: the place is the client area's, as the Qt window gives it
     Margins frame{ 4, 30, 4, 4 };
     std::vector<Rect> screens{ { 0, 0, 1280, 800 } };
 };
@@ -202,9 +205,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         start();
     }
-    void start()
+    void start(const FakeView &initial = FakeView())
     {
-        view = FakeView();
+        view = initial;
         form = std::make_unique<MainForm>(view, settings);
         form->setAnsiCodePage("windows-1251");
         form->run(&MainForm::FormCreate);
@@ -339,23 +342,25 @@ TEST_P(SortNote, SaysWhyTheTextStayedAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
         Cases, SortNote,
-        testing::Values(
-                NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
-                          u"No uses clause found; the text is unchanged" },
-                NoteCase{ "no_project_units",
-                          "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
-                          "{$R *.res}\n\nbegin\nend.\n",
-                          u"The uses clause lists no project units (Name in 'path'); the text is "
-                          u"unchanged" },
-                NoteCase{ "package_without_contains", "package P;\n\nrequires\n  rtl;\n\nend.\n",
-                          u"No contains clause found; the text is unchanged" },
-                NoteCase{ "already_in_order",
-                          "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
-                          "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
-                          "begin\nend.\n",
-                          u"The project units are already in order" },
-                NoteCase{ "sorted", "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n",
-                          u"" }),
+        testing::Values(NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
+                                  std::u16string(texts::noUsesClause) },
+                        NoteCase{ "no_project_units",
+                                  "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
+                                  "{$R *.res}\n\nbegin\nend.\n",
+                                  std::u16string(texts::noProjectUnits) },
+                        NoteCase{ "package_without_contains",
+                                  "package P;\n\nrequires\n  rtl;\n\nend.\n",
+                                  std::u16string(texts::noContainsClause) },
+                        NoteCase{ "package_without_units",
+                                  "package P;\n\ncontains\n  Forms;\n\nend.\n",
+                                  std::u16string(texts::noPackageUnits) },
+                        NoteCase{ "already_in_order",
+                                  "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
+                                  "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
+                                  "begin\nend.\n",
+                                  std::u16string(texts::alreadyInOrder) },
+                        NoteCase{ "sorted",
+                                  "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n", u"" }),
         CaseName());
 
 // A result longer than the editor holds: every short line padded to a very long name's column.
@@ -699,6 +704,27 @@ TEST_F(Window, ASizeStoredAtAnotherResolutionKeepsItsSizeInInches)
     start();
     EXPECT_EQ(view.place.width, 782);
     EXPECT_EQ(view.place.height, 614);
+}
+
+// A remembered size too small for any use is raised to the design's smallest client area at the
+// window's resolution, with the frame where the window's place counts one.
+TEST_F(Window, ARememberedSizeBelowTheSmallestIsRaisedToIt)
+{
+    settings.values = { { u"Width", std::int64_t(1) }, { u"Height", std::int64_t(1) } };
+    start();
+    EXPECT_EQ(view.place, (Rect{ 0, 0, 400, 300 }));
+
+    FakeView framed;
+    framed.ppi = 144;
+    framed.placeFrame = { 8, 31, 8, 8 };
+    settings.values = { { u"Left", std::int64_t(10) },
+                        { u"Top", std::int64_t(20) },
+                        { u"Width", std::int64_t(500) },
+                        { u"Height", std::int64_t(2000) },
+                        { u"PixelsPerInch", std::int64_t(144) } };
+    start(framed);
+    EXPECT_EQ(view.place.width, 600 + 16);
+    EXPECT_EQ(view.place.height, 2000); // large enough stays
 }
 
 // Values the window never wrote: each is skipped, the others still apply, and it starts.

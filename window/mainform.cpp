@@ -41,15 +41,11 @@ std::u16string sortNote(const SortReport &report)
         return {};
     switch (report.outcome) {
     case SortReport::Outcome::NoClause:
-        return report.package ? u"No contains clause found; the text is unchanged"
-                              : u"No uses clause found; the text is unchanged";
+        return std::u16string(report.package ? texts::noContainsClause : texts::noUsesClause);
     case SortReport::Outcome::NoUnitLines:
-        return report.package ? u"The contains clause lists no units (Name in 'path'); the text "
-                                u"is unchanged"
-                              : u"The uses clause lists no project units (Name in 'path'); the "
-                                u"text is unchanged";
+        return std::u16string(report.package ? texts::noPackageUnits : texts::noProjectUnits);
     case SortReport::Outcome::Sorted:
-        return u"The project units are already in order";
+        return std::u16string(texts::alreadyInOrder);
     case SortReport::Outcome::TooLarge:
         break; // an error, not a note
     }
