@@ -31,17 +31,6 @@ namespace {
 // exactly as they were.
 constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
 
-// Gives `button` the design's keyboard shortcut, Ctrl with `key`, and names it in the button's
-// tooltip. The shortcut belongs to the button, so it works exactly while the button is enabled,
-// and it leaves the focus where it was: Ctrl+Z in the editor still takes back a Sort run with
-// Ctrl+R.
-void addShortcut(QPushButton *button, char16_t key)
-{
-    auto *shortcut = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(key)), button);
-    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-    button->setToolTip(toQString(texts::tooltip(toU16(button->text()), key)));
-}
-
 // The design's fonts where the system has them, else the platform's own of the same kind.
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
 {
@@ -87,13 +76,18 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
     setMinimumSize(design::scaled(design::minClientWidth, pixelsPerInch()),
                    design::scaled(design::minClientHeight, pixelsPerInch()));
 
-    connect(btOpen, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btOpenClick); });
-    connect(btSort, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSortClick); });
-    connect(btSave, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSaveClick); });
+    // Every way to a command goes through the behaviour, which runs it only while its button is
+    // enabled.
+    for (const design::Command command :
+         { design::Command::Open, design::Command::Sort, design::Command::Save }) {
+        connect(commandButton(command), &QPushButton::clicked, this,
+                [this, command] { m_form->command(command); });
+    }
     for (const design::Shortcut &shortcut : design::shortcuts)
-        addShortcut(commandButton(shortcut.command), shortcut.key);
-    // Enter in the field opens the named file; click() does nothing while Open is disabled.
-    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
+        addShortcut(shortcut);
+    // Enter in the field opens the named file.
+    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { m_form->command(design::Command::Open); });
 
     m_form->run(&MainForm::FormCreate);
 }
@@ -115,6 +109,17 @@ QPushButton *TMainFM::commandButton(design::Command command) const
         return btSave;
     }
     return btOpen;
+}
+
+void TMainFM::addShortcut(const design::Shortcut &shortcut)
+{
+    // The window's own, so that it leaves the focus where it was: Ctrl+Z in the editor still
+    // takes back a Sort run with Ctrl+R.
+    auto *key = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(shortcut.key)), this);
+    const design::Command command = shortcut.command;
+    connect(key, &QShortcut::activated, this, [this, command] { m_form->command(command); });
+    QPushButton *button = commandButton(command);
+    button->setToolTip(toQString(texts::tooltip(toU16(button->text()), shortcut.key)));
 }
 
 void TMainFM::setOpenEnabled(bool enabled)

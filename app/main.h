@@ -60,6 +60,8 @@ protected:
 private:
     // The button of `command`.
     QPushButton *commandButton(design::Command command) const;
+    // Binds the design's key of a command to it, and names the key in its button's tooltip.
+    void addShortcut(const design::Shortcut &shortcut);
 
     // MainView: what the behaviour asks of the controls.
     void setOpenEnabled(bool enabled) override;

@@ -219,23 +219,14 @@ protected:
         form->run(&MainForm::FormDestroy);
         form.reset();
     }
-    // The handlers as the buttons run them: only while enabled, through the error boundary.
+    // The commands as the buttons and keys run them.
     void open(const std::string &name)
     {
         view.field = u16(name);
-        if (view.buttons.open)
-            form->run(&MainForm::btOpenClick);
+        form->command(design::Command::Open);
     }
-    void sort()
-    {
-        if (view.buttons.sort)
-            form->run(&MainForm::btSortClick);
-    }
-    void save()
-    {
-        if (view.buttons.save)
-            form->run(&MainForm::btSaveClick);
-    }
+    void sort() { form->command(design::Command::Sort); }
+    void save() { form->command(design::Command::Save); }
     std::string copyFixture(std::string_view fixture, std::string_view as)
     {
         const std::string name = dir.filePath(as);
@@ -638,6 +629,30 @@ const SaveTargetCase saveTargets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveWithoutAQuestion, testing::ValuesIn(saveTargets), CaseName());
+
+// A button or a key runs its command only while the button is enabled: nothing happens
+// otherwise, not even an error box.
+TEST_F(Window, ACommandRunsOnlyWhileItsButtonIsEnabled)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "Project.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf16le.dpr", "Other.dpr");
+    view.field = u16(project);
+    sort(); // Idle: only Open
+    save();
+    EXPECT_EQ(view.editor, u"...");
+    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/unsorted-utf8.dpr")));
+
+    open(project);
+    save(); // Loaded: no Save yet
+    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/unsorted-utf8.dpr")));
+    sort();
+    const std::u16string sorted = view.editor;
+    open(other); // Sorted: Open waits for a save
+    EXPECT_EQ(view.editor, sorted);
+    EXPECT_EQ(form->state(), CommandState::Sorted);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(view.dialogsShown, 0);
+}
 
 TEST_F(Window, TheHistoryKeepsTheLastEightNamesOnceEach)
 {
