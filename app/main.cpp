@@ -35,13 +35,17 @@ constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
 {
     QFont uiFont = form->font();
-    uiFont.setFamilies(
-            { u"Tahoma"_s, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() });
+    uiFont.setFamilies({ toQString(design::fontName),
+                         QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() });
+    uiFont.setPointSize(design::fontPoints);
     form->setFont(uiFont);
     QFont editorFont = editor->font();
-    editorFont.setFamilies(
-            { u"Consolas"_s, QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
+    editorFont.setFamilies({ toQString(design::editorFontName),
+                             QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
     editorFont.setStyleHint(QFont::Monospace);
+    // A character height in pixels at the design's resolution, as points.
+    editorFont.setPointSizeF(-design::editorFontPixels * double(design::pointsPerInch)
+                             / design::pixelsPerInch);
     editor->setFont(editorFont);
 }
 

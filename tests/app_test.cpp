@@ -2,7 +2,6 @@
 #include "design.h"
 #include "dialogs.h"
 #include "error.h"
-#include "errorhandler.h"
 #include "main.h"
 #include "projecttext.h"
 #include "propstorage.h"
@@ -11,6 +10,7 @@
 #include "sorter.h"
 #include "textconvert.h"
 #include "texts.h"
+#include "ui_main.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -162,22 +162,87 @@ TEST_F(MainWindow, StartsAsDesigned)
     EXPECT_TRUE(window->btOpen->isEnabled());
     EXPECT_FALSE(window->btSort->isEnabled());
     EXPECT_FALSE(window->btSave->isEnabled());
+    EXPECT_EQ(window->font().families().value(0), toQString(design::fontName));
+    EXPECT_EQ(window->font().pointSize(), 9);
+    EXPECT_EQ(window->mmProject->font().families().value(0), toQString(design::editorFontName));
+    EXPECT_EQ(window->mmProject->font().pointSize(), 9); // -12 pixels at 96 per inch
     EXPECT_EQ(window->mmProject->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(window->mmProject->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->laVersion->text(), u"1.0.00100013"_s);
     EXPECT_EQ(window->btOpen->toolTip(), u"Открыть (Ctrl+O)"_s);
     EXPECT_EQ(window->btSort->toolTip(), u"Сортировка (Ctrl+R)"_s);
     EXPECT_EQ(window->btSave->toolTip(), u"Записать (Ctrl+S)"_s);
+}
 
-    // Tab order of the design: field, Sort, Save, Open, editor (disabled buttons are skipped
-    // by the keyboard, not by the order).
-    const QList<QWidget *> order = { window->cbFile, window->btSort, window->btSave, window->btOpen,
-                                     window->mmProject };
-    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
-        QWidget *next = order[i]->nextInFocusChain();
-        while (next->focusProxy() == order[i] || next->parentWidget() == order[i])
+// What a designed control shows as its text.
+QString designedText(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *field = qobject_cast<const QComboBox *>(widget))
+        return field->currentText();
+    if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        return button->text();
+    if (const auto *editor = qobject_cast<const QPlainTextEdit *>(widget))
+        return editor->toPlainText();
+    return u"(no text)"_s;
+}
+
+bool isOfKind(const QWidget *widget, design::Kind kind)
+{
+    switch (kind) {
+    case design::Kind::Label:
+        return qobject_cast<const QLabel *>(widget) != nullptr;
+    case design::Kind::Field:
+        return qobject_cast<const QComboBox *>(widget) != nullptr;
+    case design::Kind::Button:
+        return qobject_cast<const QPushButton *>(widget) != nullptr;
+    case design::Kind::Editor:
+        return qobject_cast<const QPlainTextEdit *>(widget) != nullptr;
+    }
+    return false;
+}
+
+// The .ui holds the window of the design table, which the Win32 window is built from: the
+// caption, the client size, and each control's kind, place, text and tab order, in creation
+// order.
+TEST(Design, TheUiFileHoldsTheDesignTable)
+{
+    QWidget form;
+    Ui::TMainFM ui;
+    ui.setupUi(&form);
+    EXPECT_EQ(form.windowTitle(), toQString(design::caption));
+    EXPECT_EQ(form.size(), QSize(design::clientWidth, design::clientHeight));
+    EXPECT_EQ(ui.cbFile->maxVisibleItems(), design::dropDownCount);
+
+    const QList<QWidget *> children =
+            form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(std::size_t(children.size()), design::controls.size());
+    std::vector<const QWidget *> tabOrder(design::controls.size(), nullptr);
+    for (std::size_t i = 0; i < design::controls.size(); ++i) {
+        const design::Control &control = design::controls[i];
+        const QWidget *widget = children[qsizetype(i)];
+        const QString name = QString::fromLatin1(control.name);
+        EXPECT_EQ(widget->objectName(), name);
+        EXPECT_TRUE(isOfKind(widget, control.kind)) << control.name;
+        EXPECT_EQ(widget->geometry(),
+                  QRect(control.place.left, control.place.top, control.place.width,
+                        control.place.height))
+                << control.name;
+        EXPECT_EQ(designedText(widget), toQString(control.text)) << control.name;
+        if (control.tabOrder >= 0)
+            tabOrder.at(std::size_t(control.tabOrder)) = widget;
+        else
+            EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << control.name;
+    }
+    // The focus chain visits the controls in their tab order (disabled buttons are skipped by
+    // the keyboard, not by the order).
+    std::erase(tabOrder, nullptr);
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
+        const QWidget *next = tabOrder[i]->nextInFocusChain();
+        while (next->focusProxy() == tabOrder[i] || next->parentWidget() == tabOrder[i])
             next = next->nextInFocusChain();
-        EXPECT_EQ(next, order[i + 1]) << i;
+        EXPECT_EQ(next, tabOrder[i + 1]) << i;
     }
 }
 
@@ -196,7 +261,6 @@ TEST_F(MainWindow, ControlsKeepTheirAnchorsWhenTheWindowGrows)
         QWidget *control;
         QRect designed;
     };
-    // The .ui holds the design the Win32 window is built from.
     QList<Place> places;
     for (const design::Control &control : design::controls) {
         if (control.kind == design::Kind::Label)

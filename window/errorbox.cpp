@@ -44,3 +44,8 @@ std::u16string currentExceptionText()
         return u"Unknown error";
     }
 }
+
+ErrorBox currentErrorBox(std::u16string_view executablePath)
+{
+    return { applicationTitle(executablePath), errorBoxText(currentExceptionText()) };
+}

@@ -90,8 +90,8 @@ void MainForm::highlight(std::vector<std::ptrdiff_t> lines)
 
 void showHandlerFailure(MainView &view)
 {
-    view.showErrorBox(applicationTitle(view.executablePath()),
-                      errorBoxText(currentExceptionText()));
+    const ErrorBox box = currentErrorBox(view.executablePath());
+    view.showErrorBox(box.caption, box.text);
 }
 
 void MainForm::run(void (MainForm::*handler)())
