@@ -34,8 +34,6 @@ public:
     ~TMainFM() override;
 
     CommandState state() const { return m_form->state(); }
-    // The encoding the next save writes with: the one the last read file was in.
-    TextEncoding encoding() const { return m_form->encoding(); }
     FileHistory fileHistory() const;
     // The editor's text with CR LF line breaks, as a save writes it.
     QString projectText() const;

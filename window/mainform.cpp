@@ -148,7 +148,7 @@ void MainForm::btOpenClick()
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
     TextEncoding encoding = m_encoding;
-    std::u16string text = loadProjectFile(fileName, encoding, m_ansiCodePage);
+    const std::u16string text = loadProjectFile(fileName, encoding, m_ansiCodePage);
     m_view.setEditorText(text);
     m_encoding = encoding;
     // In full, so that a later change of the current folder (a file dialog's) cannot make it
@@ -157,8 +157,7 @@ void MainForm::btOpenClick()
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
-    setState(ProjectText(std::move(text)).lineCount() > 0 ? CommandState::Loaded
-                                                          : CommandState::Idle);
+    setState(ProjectText::hasLines(text) ? CommandState::Loaded : CommandState::Idle);
 }
 
 void MainForm::btSortClick()
