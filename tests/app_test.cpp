@@ -3,14 +3,14 @@
 #include "dialogs.h"
 #include "error.h"
 #include "main.h"
-#include "projecttext.h"
+#include "platformtexts.h"
 #include "propstorage.h"
 #include "qtprinters.h"
 #include "qttestfiles.h"
-#include "sorter.h"
 #include "textconvert.h"
 #include "texts.h"
 #include "ui_main.h"
+#include "versioninfo.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -168,7 +168,8 @@ TEST_F(MainWindow, StartsAsDesigned)
     EXPECT_EQ(window->mmProject->font().pointSize(), 9); // -12 pixels at 96 per inch
     EXPECT_EQ(window->mmProject->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(window->mmProject->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(window->laVersion->text(), u"1.0.00100013"_s);
+    EXPECT_EQ(window->laVersion->text(),
+              toQString(FormatVersionText(toU16(QString::fromStdString(platformtexts::version)))));
     EXPECT_EQ(window->btOpen->toolTip(), u"Открыть (Ctrl+O)"_s);
     EXPECT_EQ(window->btSort->toolTip(), u"Сортировка (Ctrl+R)"_s);
     EXPECT_EQ(window->btSave->toolTip(), u"Записать (Ctrl+S)"_s);
@@ -356,22 +357,18 @@ TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
-    ProjectText expected(toU16(window->projectText()));
-    const SortReport report = SortUsesBlock(expected);
     click(window->btSort);
 
-    // Exactly the lines the rewrite reports, the conditional's among them.
-    EXPECT_EQ(window->highlightedLines(), report.fixedLines);
-    QStringList lines;
+    // Exactly the conditional's two lines, which split the units into runs sorted apart.
+    const std::vector<std::ptrdiff_t> kept{ 3, 5 };
+    EXPECT_EQ(window->highlightedLines(), kept);
     const QStringList text = window->projectText().split(u"\r\n"_s);
-    for (const std::ptrdiff_t line : window->highlightedLines())
-        lines.append(text.value(line));
-    EXPECT_EQ(lines.filter(u"$IFDEF DEBUG"_s).size(), 1) << qPrintable(lines.join(u'|'));
-    EXPECT_EQ(lines.filter(u"$ENDIF"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    EXPECT_EQ(text.value(3), u"  {$IFDEF DEBUG}"_s);
+    EXPECT_EQ(text.value(5), u"  {$ENDIF}"_s);
     const QList<QTextEdit::ExtraSelection> selections = window->mmProject->extraSelections();
-    ASSERT_EQ(std::size_t(selections.size()), report.fixedLines.size());
-    for (std::size_t i = 0; i < report.fixedLines.size(); ++i)
-        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), report.fixedLines[i]);
+    ASSERT_EQ(std::size_t(selections.size()), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), kept[i]);
 
     // The next Open shows another text: nothing of it is highlighted.
     click(window->btSave);

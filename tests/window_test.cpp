@@ -7,10 +7,10 @@
 #include "mainform.h"
 #include "namedcase.h"
 #include "platformtexts.h"
-#include "projecttext.h"
 #include "testfiles.h"
 #include "texts.h"
 #include "utf.h"
+#include "versioninfo.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +244,8 @@ TEST_F(Window, StartsWithOnlyOpenAndTheVersion)
 {
     EXPECT_EQ(form->state(), CommandState::Idle);
     EXPECT_EQ(view.buttons, (ButtonStates{ true, false, false }));
-    EXPECT_EQ(view.version, u"1.0.00100013");
+    // The build's version, in the label's form (versioninfo_test holds that form to its cases).
+    EXPECT_EQ(view.version, FormatVersionText(u16(platformtexts::version)));
     EXPECT_EQ(view.field, u"...");
     EXPECT_EQ(view.editor, u"...");
     EXPECT_TRUE(view.errors.empty());
@@ -284,14 +285,25 @@ TEST_F(Window, SortIsOneEditAndMarksTheLinesKeptInsideTheBlock)
 {
     open(copyFixture("cli/irregular.dpr", "Tools.dpr"));
     const std::u16string loaded = view.editor;
-    ProjectText expected(loaded);
-    const SortReport report = SortUsesBlock(expected);
-    ASSERT_FALSE(report.fixedLines.empty());
     sort();
-    EXPECT_EQ(view.editor, expected.text());
+    // The conditional's lines split the units into runs, sorted apart.
+    EXPECT_EQ(view.editor,
+              u"program Tools;\r\n"
+              u"uses\r\n"
+              u"  Main  in 'Main.pas' {MainFM},\r\n"
+              u"  {$IFDEF DEBUG}\r\n"
+              u"  Trace in 'Debug\\Trace.pas',\r\n"
+              u"  {$ENDIF}\r\n"
+              u"  About in 'About.pas';\r\n"
+              u"{ Total: 3 customer modules, 0 base modules }\r\n"
+              u"{$R *.res}\r\n"
+              u"\r\n"
+              u"begin\r\n"
+              u"end.\r\n");
     EXPECT_EQ(view.undo, loaded); // one undo takes it all back
-    EXPECT_EQ(view.marked, report.fixedLines);
-    EXPECT_EQ(form->highlightedLines(), report.fixedLines);
+    const std::vector<std::ptrdiff_t> kept{ 3, 5 };
+    EXPECT_EQ(view.marked, kept);
+    EXPECT_EQ(form->highlightedLines(), kept);
 
     // The next Open shows another text: nothing of it is marked.
     save();
@@ -402,8 +414,9 @@ TEST_F(Window, OpenWithAnEmptyFieldAsksTheDialog)
 struct FailedOpenCase
 {
     std::string name;
-    std::string bytes; // the other file's bytes; "(missing)", "(folder)", "(designed)",
-                       // "(cancelled)" or "(refused)" for the other ways an Open fails
+    // Readies the Open that fails, in `folder` and `view`: the name the field then holds (the
+    // empty one asks the dialog, which is cancelled).
+    std::string (*prepare)(const std::string &folder, FakeView &view);
     std::u16string error; // the error box's text; empty: "Cannot open file """ with the reason
 };
 
@@ -420,21 +433,7 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
     const TextEncoding encoding = form->encoding();
     ASSERT_EQ(encoding, TextEncoding::Ansi);
 
-    std::string other = dir.filePath("Other.dpr");
-    if (c.bytes == "(missing)") {
-    } else if (c.bytes == "(folder)") {
-        other = dir.path();
-    } else if (c.bytes == "(designed)") {
-        other = "...";
-    } else if (c.bytes == "(cancelled)") {
-        other.clear();
-    } else if (c.bytes == "(refused)") {
-        ASSERT_TRUE(writeBytes(other, std::string("\xFF\xFEp\0r\0", 6)));
-        view.refuseText = true;
-    } else {
-        ASSERT_TRUE(writeBytes(other, c.bytes));
-    }
-    open(other);
+    open(c.prepare(dir.path(), view));
     view.refuseText = false;
 
     const std::u16string error = c.error.empty()
@@ -454,20 +453,42 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
     EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/sorted-ansi1251.dpr")));
 }
 
+// A file of `bytes` in `folder`.
+std::string fileHolding(const std::string &folder, std::string_view bytes)
+{
+    const std::string name = folder + "/Other.dpr";
+    EXPECT_TRUE(writeBytes(name, bytes));
+    return name;
+}
+
 const std::u16string noMapping =
         u"No mapping for the Unicode character exists in the target multi-byte code page.";
 
-INSTANTIATE_TEST_SUITE_P(
-        Cases, FailedOpen,
-        testing::Values(
-                FailedOpenCase{ "missing_file", "(missing)", u"" },
-                FailedOpenCase{ "folder", "(folder)", u"" },
-                FailedOpenCase{ "designed_text", "(designed)", u"" },
-                FailedOpenCase{ "dialog_cancelled", "(cancelled)", u"" },
-                FailedOpenCase{ "invalid_utf8", "\xEF\xBB\xBFprogram \xC3;\r\n", noMapping },
-                FailedOpenCase{ "odd_utf16", std::string("\xFF\xFEp\0r", 5), noMapping },
-                FailedOpenCase{ "editor_refuses", "(refused)", u"Text exceeds memo capacity." }),
-        CaseName());
+const FailedOpenCase failedOpens[] = {
+    { "missing_file", [](const std::string &folder, FakeView &) { return folder + "/Missing.dpr"; },
+      u"" },
+    { "folder", [](const std::string &folder, FakeView &) { return folder; }, u"" },
+    { "designed_text", [](const std::string &, FakeView &) { return std::string("..."); }, u"" },
+    { "dialog_cancelled", [](const std::string &, FakeView &) { return std::string(); }, u"" },
+    { "invalid_utf8",
+      [](const std::string &folder, FakeView &) {
+          return fileHolding(folder, "\xEF\xBB\xBFprogram \xC3;\r\n");
+      },
+      noMapping },
+    { "odd_utf16",
+      [](const std::string &folder, FakeView &) {
+          return fileHolding(folder, std::string_view("\xFF\xFEp\0r", 5));
+      },
+      noMapping },
+    { "editor_refuses",
+      [](const std::string &folder, FakeView &view) {
+          view.refuseText = true;
+          return fileHolding(folder, std::string_view("\xFF\xFEp\0r\0", 6));
+      },
+      u"Text exceeds memo capacity." },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, testing::ValuesIn(failedOpens), CaseName());
 
 TEST_F(Window, EveryTransitionOfTheCommandStates)
 {
