@@ -77,8 +77,8 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
       m_form(std::make_unique<MainForm>(static_cast<MainView &>(*this), storage))
 {
     applyFonts(this, mmProject);
-    setMinimumSize(design::scaled(design::minClientWidth, pixelsPerInch()),
-                   design::scaled(design::minClientHeight, pixelsPerInch()));
+    // In device-independent pixels, the design's own 96 per inch, which Qt scales itself.
+    setMinimumSize(design::minClientWidth, design::minClientHeight);
 
     // Every way to a command goes through the behaviour, which runs it only while its button is
     // enabled.
