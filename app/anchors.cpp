@@ -1,49 +1,25 @@
 #include "anchors.h"
 
-#include <QVariant>
-#include <QWidget>
+#include "design.h"
 
-using namespace Qt::StringLiterals;
+#include <QWidget>
 
 AnchorLayout::AnchorLayout(QWidget *form) : m_form(form)
 {
-    const QList<QWidget *> children =
-            form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        const QStringList sides = child->property("anchors").toString().split(u',');
-        const QRect r = child->geometry();
-        Anchored item;
-        item.widget = child;
-        item.left = sides.contains(u"left"_s);
-        item.top = sides.contains(u"top"_s);
-        item.right = sides.contains(u"right"_s);
-        item.bottom = sides.contains(u"bottom"_s);
-        item.leftGap = r.left();
-        item.topGap = r.top();
-        item.rightGap = form->width() - (r.x() + r.width());
-        item.bottomGap = form->height() - (r.y() + r.height());
-        m_items.append(item);
+    for (const design::Control &control : design::controls) {
+        if (auto *widget = form->findChild<QWidget *>(QString::fromLatin1(control.name),
+                                                      Qt::FindDirectChildrenOnly))
+            m_items.append({ widget, &control });
     }
 }
 
 void AnchorLayout::place(const Anchored &item) const
 {
-    const int formWidth = m_form->width();
-    const int formHeight = m_form->height();
-    QRect r = item.widget->geometry();
-    if (item.left && item.right) {
-        r.setLeft(item.leftGap);
-        r.setWidth(formWidth - item.leftGap - item.rightGap);
-    } else if (item.right) {
-        r.moveLeft(formWidth - item.rightGap - r.width());
-    }
-    if (item.top && item.bottom) {
-        r.setTop(item.topGap);
-        r.setHeight(formHeight - item.topGap - item.bottomGap);
-    } else if (item.bottom) {
-        r.moveTop(formHeight - item.bottomGap - r.height());
-    }
-    item.widget->setGeometry(r);
+    // Qt's geometry is in device-independent pixels: the design's own 96 per inch.
+    const Rect r = design::anchoredPlace(*item.control, m_form->width(), m_form->height(),
+                                         design::pixelsPerInch, item.widget->width(),
+                                         item.widget->height());
+    item.widget->setGeometry(r.left, r.top, r.width, r.height);
 }
 
 void AnchorLayout::apply()

@@ -3,20 +3,21 @@
 #include <QList>
 
 class QWidget;
+namespace design {
+struct Control;
+}
 
-// Keeps each child of a form at its designed distances to the form edges it is anchored to, as
-// the form is resized. A child names its anchors in a dynamic "anchors" property ("left",
-// "top", "right", "bottom", comma-separated); a child anchored to neither side of a direction
-// keeps its place in it. Anchored to both sides it stretches; to the far side only, it keeps
-// its far edge, also when its own size changes.
+// Keeps each designed control of a form where the design's anchors put it as the form is
+// resized: design::anchoredPlace, which places the Win32 window's controls too. A control is
+// found by its design name; anchored to both sides of a direction it stretches, to the far side
+// only it keeps its far edge, also when its own size changes.
 class AnchorLayout
 {
 public:
-    // Records the distances of every child of `form` at the form's current size, which must be
-    // the designed one.
+    // The controls of the design table among the children of `form`.
     explicit AnchorLayout(QWidget *form);
 
-    // Places the children for the form's current size.
+    // Places the controls for the form's current size.
     void apply();
     // Gives `child` the size it asks for (sizeHint) and places it again, keeping the edges it
     // is anchored to.
@@ -26,8 +27,7 @@ private:
     struct Anchored
     {
         QWidget *widget = nullptr;
-        bool left = false, top = false, right = false, bottom = false;
-        int leftGap = 0, topGap = 0, rightGap = 0, bottomGap = 0;
+        const design::Control *control = nullptr;
     };
     void place(const Anchored &item) const;
 

@@ -1,6 +1,8 @@
 #include "application.h"
 
-#include "errorhandler.h"
+#include "dialogs.h"
+#include "errorbox.h"
+#include "textconvert.h"
 
 #include <QWidget>
 
@@ -14,7 +16,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showCurrentException(m_dialogs, activeWindow());
+        const ErrorBox box = currentErrorBox(toU16(applicationFilePath()));
+        m_dialogs.showError(activeWindow(), toQString(box.caption), toQString(box.text));
         return false;
     }
 }

@@ -34,6 +34,7 @@ public:
     bool askYesNo(QWidget *parent, const QString &caption, const QString &question) override;
 };
 
-// "Проект Delphi|*.dpr" as Qt's name filters: {"Проект Delphi (*.dpr)"}. Several patterns of
-// one entry, separated by ";", become one space-separated list.
+// "Проект Delphi|*.dpr|Все файлы|*.*" as Qt's name filters, in order: {"Проект Delphi (*.dpr)",
+// "Все файлы (*.*)"}. Several patterns of one entry, separated by ";", become one space-separated
+// list.
 QStringList qtNameFilters(const QString &filter);

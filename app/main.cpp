@@ -5,6 +5,7 @@
 #include "linebreaks.h"
 #include "onscreen.h"
 #include "textconvert.h"
+#include "texts.h"
 
 #include "ui_main.h"
 
@@ -30,29 +31,21 @@ namespace {
 // exactly as they were.
 constexpr QColor fixedLineBackground(0xEE, 0xF2, 0xF8);
 
-// Gives `button` the keyboard shortcut `key` and names it in the button's tooltip. The shortcut
-// belongs to the button, so it works exactly while the button is enabled, and it leaves the
-// focus where it was: Ctrl+Z in the editor still takes back a Sort run with Ctrl+R.
-void addShortcut(QPushButton *button, QKeyCombination key)
-{
-    const QKeySequence sequence(key);
-    auto *shortcut = new QShortcut(sequence, button);
-    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-    button->setToolTip(
-            u"%1 (%2)"_s.arg(button->text(), sequence.toString(QKeySequence::NativeText)));
-}
-
 // The design's fonts where the system has them, else the platform's own of the same kind.
 void applyFonts(QWidget *form, QPlainTextEdit *editor)
 {
     QFont uiFont = form->font();
-    uiFont.setFamilies(
-            { u"Tahoma"_s, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() });
+    uiFont.setFamilies({ toQString(design::fontName),
+                         QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() });
+    uiFont.setPointSize(design::fontPoints);
     form->setFont(uiFont);
     QFont editorFont = editor->font();
-    editorFont.setFamilies(
-            { u"Consolas"_s, QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
+    editorFont.setFamilies({ toQString(design::editorFontName),
+                             QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
     editorFont.setStyleHint(QFont::Monospace);
+    // A character height in pixels at the design's resolution, as points.
+    editorFont.setPointSizeF(-design::editorFontPixels * double(design::pointsPerInch)
+                             / design::pixelsPerInch);
     editor->setFont(editorFont);
 }
 
@@ -84,15 +77,21 @@ TMainFM::TMainFM(Dialogs &dialogs, const RegPropStorageMan &storage, QWidget *pa
       m_form(std::make_unique<MainForm>(static_cast<MainView &>(*this), storage))
 {
     applyFonts(this, mmProject);
+    // In device-independent pixels, the design's own 96 per inch, which Qt scales itself.
+    setMinimumSize(design::minClientWidth, design::minClientHeight);
 
-    connect(btOpen, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btOpenClick); });
-    connect(btSort, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSortClick); });
-    connect(btSave, &QPushButton::clicked, this, [this] { m_form->run(&MainForm::btSaveClick); });
-    addShortcut(btOpen, Qt::CTRL | Qt::Key_O);
-    addShortcut(btSort, Qt::CTRL | Qt::Key_R);
-    addShortcut(btSave, Qt::CTRL | Qt::Key_S);
-    // Enter in the field opens the named file; click() does nothing while Open is disabled.
-    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, btOpen, &QPushButton::click);
+    // Every way to a command goes through the behaviour, which runs it only while its button is
+    // enabled.
+    for (const design::Command command :
+         { design::Command::Open, design::Command::Sort, design::Command::Save }) {
+        connect(commandButton(command), &QPushButton::clicked, this,
+                [this, command] { m_form->command(command); });
+    }
+    for (const design::Shortcut &shortcut : design::shortcuts)
+        addShortcut(shortcut);
+    // Enter in the field opens the named file.
+    connect(cbFile->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { m_form->command(design::Command::Open); });
 
     m_form->run(&MainForm::FormCreate);
 }
@@ -101,6 +100,30 @@ TMainFM::~TMainFM()
 {
     // A window destroyed without a close request still keeps what the user did.
     m_form->run(&MainForm::FormDestroy);
+}
+
+QPushButton *TMainFM::commandButton(design::Command command) const
+{
+    switch (command) {
+    case design::Command::Open:
+        return btOpen;
+    case design::Command::Sort:
+        return btSort;
+    case design::Command::Save:
+        return btSave;
+    }
+    return btOpen;
+}
+
+void TMainFM::addShortcut(const design::Shortcut &shortcut)
+{
+    // The window's own, so that it leaves the focus where it was: Ctrl+Z in the editor still
+    // takes back a Sort run with Ctrl+R.
+    auto *key = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(shortcut.key)), this);
+    const design::Command command = shortcut.command;
+    connect(key, &QShortcut::activated, this, [this, command] { m_form->command(command); });
+    QPushButton *button = commandButton(command);
+    button->setToolTip(toQString(texts::tooltip(toU16(button->text()), shortcut.key)));
 }
 
 void TMainFM::setOpenEnabled(bool enabled)

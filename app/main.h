@@ -34,8 +34,6 @@ public:
     ~TMainFM() override;
 
     CommandState state() const { return m_form->state(); }
-    // The encoding the next save writes with: the one the last read file was in.
-    TextEncoding encoding() const { return m_form->encoding(); }
     FileHistory fileHistory() const;
     // The editor's text with CR LF line breaks, as a save writes it.
     QString projectText() const;
@@ -58,6 +56,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The button of `command`.
+    QPushButton *commandButton(design::Command command) const;
+    // Binds the design's key of a command to it, and names the key in its button's tooltip.
+    void addShortcut(const design::Shortcut &shortcut);
+
     // MainView: what the behaviour asks of the controls.
     void setOpenEnabled(bool enabled) override;
     void setSortEnabled(bool enabled) override;

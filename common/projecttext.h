@@ -30,6 +30,9 @@ public:
 
     // Number of lines, not counting an empty last line (so the empty text has 0).
     std::ptrdiff_t lineCount() const;
+    // Whether `text` as a ProjectText would count any line (lineCount() > 0), without splitting
+    // it: every text but the empty one does, a lone line break included.
+    static bool hasLines(std::u16string_view text) { return !text.empty(); }
     // The line without its break; empty for an index past the last line.
     std::u16string line(std::ptrdiff_t i) const;
     // The same as a view, valid until the text is next changed.

@@ -59,6 +59,15 @@ std::u16string upperCase(std::u16string_view text);
 // stays empty.
 std::string fullPath(const std::string &name);
 
+// Whether `name` stands for something that exists, following links, and is not a folder.
+bool isFile(const std::string &name);
+
+// Whether `a` and `b` name one and the same existing file, compared as the system compares
+// names: after following links, and on Windows without regard to letter case (the device and
+// inode on POSIX, the volume and file index on Windows, so that hard links are one file too).
+// False when either names nothing.
+bool sameFile(const std::string &a, const std::string &b);
+
 // What readFile takes.
 enum class FileKind {
     Regular, // a regular file only; opening never waits (a FIFO without a writer is refused)

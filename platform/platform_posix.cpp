@@ -430,6 +430,19 @@ std::string fullPath(const std::string &name)
     return full;
 }
 
+bool isFile(const std::string &name)
+{
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool sameFile(const std::string &a, const std::string &b)
+{
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
+            && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
                                     std::string &reason, FileKind kinds)
 {

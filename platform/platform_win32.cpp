@@ -157,6 +157,22 @@ std::optional<Existing> inspect(const std::wstring &target)
     return existing;
 }
 
+// The system's record of the file `name` stands for, after following links: its attributes and
+// its identity. Opened for no access at all, which needs no right to its content and does not
+// conflict with those who hold it open.
+std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::string &name)
+{
+    if (name.empty())
+        return std::nullopt;
+    Handle file{ CreateFileW(wideName(name).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.valid() || !GetFileInformationByHandle(file.handle, &information))
+        return std::nullopt;
+    return information;
+}
+
 // The reason why the existing file may not be written at all; nothing when it may. The
 // read-only attribute binds everyone, although the folder would let a new file replace it.
 std::optional<WriteResult> refusal(const Existing &existing)
@@ -381,6 +397,26 @@ std::string fullPath(const std::string &name)
     std::wstring full(length, L'\0');
     full.resize(GetFullPathNameW(source.c_str(), length, full.data(), nullptr));
     return narrow(full);
+}
+
+bool isFile(const std::string &name)
+{
+    if (const std::optional<BY_HANDLE_FILE_INFORMATION> information = fileInformation(name))
+        return (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // A file that cannot be looked into (a device, a file of the system's) may still be there;
+    // reading it then says why it cannot be read.
+    const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES
+                                          : GetFileAttributesW(wideName(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool sameFile(const std::string &a, const std::string &b)
+{
+    const std::optional<BY_HANDLE_FILE_INFORMATION> first = fileInformation(a);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> second = fileInformation(b);
+    return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber
+            && first->nFileIndexHigh == second->nFileIndexHigh
+            && first->nFileIndexLow == second->nFileIndexLow;
 }
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,

@@ -2,18 +2,20 @@
 #include "design.h"
 #include "dialogs.h"
 #include "error.h"
-#include "errorhandler.h"
 #include "main.h"
-#include "projecttext.h"
+#include "platformtexts.h"
 #include "propstorage.h"
 #include "qtprinters.h"
 #include "qttestfiles.h"
-#include "sorter.h"
 #include "textconvert.h"
+#include "texts.h"
+#include "ui_main.h"
+#include "versioninfo.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,11 +25,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -158,22 +162,88 @@ TEST_F(MainWindow, StartsAsDesigned)
     EXPECT_TRUE(window->btOpen->isEnabled());
     EXPECT_FALSE(window->btSort->isEnabled());
     EXPECT_FALSE(window->btSave->isEnabled());
+    EXPECT_EQ(window->font().families().value(0), toQString(design::fontName));
+    EXPECT_EQ(window->font().pointSize(), 9);
+    EXPECT_EQ(window->mmProject->font().families().value(0), toQString(design::editorFontName));
+    EXPECT_EQ(window->mmProject->font().pointSize(), 9); // -12 pixels at 96 per inch
     EXPECT_EQ(window->mmProject->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(window->mmProject->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(window->laVersion->text(), u"1.0.00100013"_s);
+    EXPECT_EQ(window->laVersion->text(),
+              toQString(FormatVersionText(toU16(QString::fromStdString(platformtexts::version)))));
     EXPECT_EQ(window->btOpen->toolTip(), u"Открыть (Ctrl+O)"_s);
     EXPECT_EQ(window->btSort->toolTip(), u"Сортировка (Ctrl+R)"_s);
     EXPECT_EQ(window->btSave->toolTip(), u"Записать (Ctrl+S)"_s);
+}
 
-    // Tab order of the design: field, Sort, Save, Open, editor (disabled buttons are skipped
-    // by the keyboard, not by the order).
-    const QList<QWidget *> order = { window->cbFile, window->btSort, window->btSave, window->btOpen,
-                                     window->mmProject };
-    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
-        QWidget *next = order[i]->nextInFocusChain();
-        while (next->focusProxy() == order[i] || next->parentWidget() == order[i])
+// What a designed control shows as its text.
+QString designedText(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *field = qobject_cast<const QComboBox *>(widget))
+        return field->currentText();
+    if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        return button->text();
+    if (const auto *editor = qobject_cast<const QPlainTextEdit *>(widget))
+        return editor->toPlainText();
+    return u"(no text)"_s;
+}
+
+bool isOfKind(const QWidget *widget, design::Kind kind)
+{
+    switch (kind) {
+    case design::Kind::Label:
+        return qobject_cast<const QLabel *>(widget) != nullptr;
+    case design::Kind::Field:
+        return qobject_cast<const QComboBox *>(widget) != nullptr;
+    case design::Kind::Button:
+        return qobject_cast<const QPushButton *>(widget) != nullptr;
+    case design::Kind::Editor:
+        return qobject_cast<const QPlainTextEdit *>(widget) != nullptr;
+    }
+    return false;
+}
+
+// The .ui holds the window of the design table, which the Win32 window is built from: the
+// caption, the client size, and each control's kind, place, text and tab order, in creation
+// order.
+TEST(Design, TheUiFileHoldsTheDesignTable)
+{
+    QWidget form;
+    Ui::TMainFM ui;
+    ui.setupUi(&form);
+    EXPECT_EQ(form.windowTitle(), toQString(design::caption));
+    EXPECT_EQ(form.size(), QSize(design::clientWidth, design::clientHeight));
+    EXPECT_EQ(ui.cbFile->maxVisibleItems(), design::dropDownCount);
+
+    const QList<QWidget *> children =
+            form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(std::size_t(children.size()), design::controls.size());
+    std::vector<const QWidget *> tabOrder(design::controls.size(), nullptr);
+    for (std::size_t i = 0; i < design::controls.size(); ++i) {
+        const design::Control &control = design::controls[i];
+        const QWidget *widget = children[qsizetype(i)];
+        const QString name = QString::fromLatin1(control.name);
+        EXPECT_EQ(widget->objectName(), name);
+        EXPECT_TRUE(isOfKind(widget, control.kind)) << control.name;
+        EXPECT_EQ(widget->geometry(),
+                  QRect(control.place.left, control.place.top, control.place.width,
+                        control.place.height))
+                << control.name;
+        EXPECT_EQ(designedText(widget), toQString(control.text)) << control.name;
+        if (control.tabOrder >= 0)
+            tabOrder.at(std::size_t(control.tabOrder)) = widget;
+        else
+            EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << control.name;
+    }
+    // The focus chain visits the controls in their tab order (disabled buttons are skipped by
+    // the keyboard, not by the order).
+    std::erase(tabOrder, nullptr);
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
+        const QWidget *next = tabOrder[i]->nextInFocusChain();
+        while (next->focusProxy() == tabOrder[i] || next->parentWidget() == tabOrder[i])
             next = next->nextInFocusChain();
-        EXPECT_EQ(next, order[i + 1]) << i;
+        EXPECT_EQ(next, tabOrder[i + 1]) << i;
     }
 }
 
@@ -192,7 +262,6 @@ TEST_F(MainWindow, ControlsKeepTheirAnchorsWhenTheWindowGrows)
         QWidget *control;
         QRect designed;
     };
-    // The .ui holds the design the Win32 window is built from.
     QList<Place> places;
     for (const design::Control &control : design::controls) {
         if (control.kind == design::Kind::Label)
@@ -288,22 +357,18 @@ TEST_F(MainWindow, OneUndoTakesBackAWholeSort)
 TEST_F(MainWindow, SortHighlightsTheLinesKeptInsideTheBlock)
 {
     open(copyFixture(u"cli/irregular.dpr"_s, u"Tools.dpr"_s));
-    ProjectText expected(toU16(window->projectText()));
-    const SortReport report = SortUsesBlock(expected);
     click(window->btSort);
 
-    // Exactly the lines the rewrite reports, the conditional's among them.
-    EXPECT_EQ(window->highlightedLines(), report.fixedLines);
-    QStringList lines;
+    // Exactly the conditional's two lines, which split the units into runs sorted apart.
+    const std::vector<std::ptrdiff_t> kept{ 3, 5 };
+    EXPECT_EQ(window->highlightedLines(), kept);
     const QStringList text = window->projectText().split(u"\r\n"_s);
-    for (const std::ptrdiff_t line : window->highlightedLines())
-        lines.append(text.value(line));
-    EXPECT_EQ(lines.filter(u"$IFDEF DEBUG"_s).size(), 1) << qPrintable(lines.join(u'|'));
-    EXPECT_EQ(lines.filter(u"$ENDIF"_s).size(), 1) << qPrintable(lines.join(u'|'));
+    EXPECT_EQ(text.value(3), u"  {$IFDEF DEBUG}"_s);
+    EXPECT_EQ(text.value(5), u"  {$ENDIF}"_s);
     const QList<QTextEdit::ExtraSelection> selections = window->mmProject->extraSelections();
-    ASSERT_EQ(std::size_t(selections.size()), report.fixedLines.size());
-    for (std::size_t i = 0; i < report.fixedLines.size(); ++i)
-        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), report.fixedLines[i]);
+    ASSERT_EQ(std::size_t(selections.size()), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(selections[qsizetype(i)].cursor.blockNumber(), kept[i]);
 
     // The next Open shows another text: nothing of it is highlighted.
     click(window->btSave);
@@ -324,12 +389,69 @@ TEST_F(MainWindow, ASortNoteShowsAtTheSortButton)
         places.append(control->geometry());
 
     click(window->btSort);
-    EXPECT_EQ(sortNote(), u"No uses clause found; the text is unchanged"_s);
+    EXPECT_EQ(sortNote(), toQString(texts::noUsesClause));
     EXPECT_FALSE(window->mmProject->document()->isUndoAvailable());
     QList<QRect> after;
     for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         after.append(control->geometry());
     EXPECT_EQ(after, places);
+}
+
+// A save to an existing file other than the loaded one asks through the dialog seam: No writes
+// nothing and keeps the states, Yes writes.
+TEST_F(MainWindow, SavingOverAnotherFileAsksFirst)
+{
+    const QString project = copyFixture(u"cli/unsorted-utf8.dpr"_s, u"A.dpr"_s);
+    const QString other = copyFixture(u"cli/unsorted-utf16le.dpr"_s, u"B.dpr"_s);
+    const QByteArray otherBytes = fileBytes(other);
+    open(project);
+    click(window->btSort);
+    typeFileName(other);
+
+    dialogs.replaceAnswer = false;
+    click(window->btSave);
+    const QString question = u"Файл «B.dpr» уже существует. Заменить его?"_s;
+    EXPECT_EQ(dialogs.questions, QStringList{ question });
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    EXPECT_EQ(window->state(), CommandState::Sorted);
+    EXPECT_FALSE(window->btOpen->isEnabled());
+    EXPECT_TRUE(window->btSave->isEnabled());
+    EXPECT_EQ(history(), QStringList());
+
+    dialogs.replaceAnswer = true;
+    click(window->btSave);
+    EXPECT_EQ(dialogs.questions, QStringList({ question, question }));
+    EXPECT_EQ(fileBytes(other), fileBytes(dataPath(u"cli/sorted-utf8.dpr"_s)));
+    EXPECT_EQ(window->state(), CommandState::Idle);
+    EXPECT_EQ(history(), QStringList{ other });
+    EXPECT_EQ(dialogs.errors, QStringList());
+}
+
+// Runs `act` on the modal dialog that is about to show, once it shows.
+void whenModalShows(const std::function<void(QWidget *)> &act)
+{
+    QTimer::singleShot(10, [act] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            act(dialog);
+        else
+            whenModalShows(act);
+    });
+}
+
+// Presses `key` in the modal box that is about to show, once it shows.
+void pressInModalBox(Qt::Key key)
+{
+    whenModalShows([key](QWidget *box) { QTest::keyClick(box, key); });
+}
+
+// The system's question box replaces a file only when Yes is chosen: Enter and Esc say No.
+TEST(SystemDialogs, TheQuestionAnswersNoToEnterAndEscape)
+{
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
+        pressInModalBox(key);
+        SystemDialogs dialogs;
+        EXPECT_FALSE(dialogs.askYesNo(nullptr, u"Kelvane"_s, u"Replace?"_s)) << key;
+    }
 }
 
 // The dialog seam gets the design's filter and extension.
@@ -340,10 +462,35 @@ TEST_F(MainWindow, OpenWithAnEmptyFieldAsksTheDialog)
     open(QString());
 
     EXPECT_EQ(dialogs.dialogsShown, 1);
-    EXPECT_EQ(dialogs.lastOptions.filter, u"Проект Delphi|*.dpr");
+    EXPECT_EQ(dialogs.lastOptions.filter, u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*");
     EXPECT_EQ(dialogs.lastOptions.defaultExt, u".dpr");
     EXPECT_EQ(window->cbFile->currentText(), name);
     EXPECT_EQ(window->state(), CommandState::Loaded);
+}
+
+// The system's file dialog offers projects first, chosen at start, then packages and all files.
+TEST(SystemDialogs, TheOpenDialogOffersProjectsFirstThenPackagesAndAllFiles)
+{
+    QStringList offered;
+    QString chosen;
+    QString suffix;
+    whenModalShows([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        ASSERT_NE(files, nullptr);
+        offered = files->nameFilters();
+        chosen = files->selectedNameFilter();
+        suffix = files->defaultSuffix();
+        files->reject();
+    });
+    SystemDialogs dialogs;
+    EXPECT_EQ(dialogs.openFileName(nullptr, openDialogOptions()), std::nullopt);
+    EXPECT_EQ(offered,
+              QStringList({ u"Проект Delphi (*.dpr)"_s, u"Пакет Delphi (*.dpk)"_s,
+                            u"Все файлы (*.*)"_s }));
+    EXPECT_EQ(chosen, offered.value(0));
+    EXPECT_EQ(suffix, u"dpr"_s);
+    // Several patterns of one entry are one list.
+    EXPECT_EQ(qtNameFilters(u"Delphi|*.dpr;*.dpk"_s), QStringList{ u"Delphi (*.dpr *.dpk)"_s });
 }
 
 TEST_F(MainWindow, SettingsSurviveARestart)
@@ -403,6 +550,20 @@ TEST_F(MainWindow, InvalidBytesInTheSettingsFileDoNotStopTheStart)
     EXPECT_EQ(window->size(), QSize(782, 614));
     EXPECT_LE(history().size(), 8);
     EXPECT_EQ(window->state(), CommandState::Idle);
+}
+
+// The window is never smaller than the design's smallest client area, neither by the user's
+// hand nor by a remembered size.
+TEST_F(MainWindow, NeverSmallerThanTheDesignAllows)
+{
+    EXPECT_EQ(window->minimumSize(), QSize(400, 300));
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(400, 300));
+
+    window.reset();
+    ASSERT_TRUE(writeBytes(settingsFile, "[Main.Form]\nWidth=1\nHeight=150\n"_ba));
+    start();
+    EXPECT_EQ(window->size(), QSize(400, 300));
 }
 
 // A place remembered on a monitor since unplugged comes back on the screen that is left, at its

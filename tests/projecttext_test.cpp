@@ -35,6 +35,8 @@ TEST(ProjectText, CountsLinesWithoutTheEmptyLastLine)
     EXPECT_EQ(ProjectText(u"a\r\nb").lineCount(), 2);
     EXPECT_EQ(ProjectText(u"a\r\nb\r\n").lineCount(), 2);
     EXPECT_EQ(ProjectText(u"a\r\n\r\n").lineCount(), 2);
+    for (const std::u16string_view text : { u"", u"\r\n", u"\n", u"a", u"a\r\n\r\n" })
+        EXPECT_EQ(ProjectText::hasLines(text), ProjectText(std::u16string(text)).lineCount() > 0);
 }
 
 TEST(ProjectText, SplitsAtEveryKindOfBreakAndJoinsWithCrLf)

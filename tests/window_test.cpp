@@ -7,13 +7,15 @@
 #include "mainform.h"
 #include "namedcase.h"
 #include "platformtexts.h"
-#include "projecttext.h"
 #include "testfiles.h"
+#include "texts.h"
 #include "utf.h"
+#include "versioninfo.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <variant>
 
@@ -71,14 +73,16 @@ public:
         captions.emplace_back(caption);
         errors.emplace_back(text);
     }
-    bool askYesNo(std::u16string_view, std::u16string_view question) override
+    bool askYesNo(std::u16string_view caption, std::u16string_view question) override
     {
+        questionCaptions.emplace_back(caption);
         questions.emplace_back(question);
         return replaceAnswer;
     }
     std::u16string executablePath() const override { return u"C:\\Program Files\\KELVANE.EXE"; }
     Rect windowPlace() const override { return place; }
     int pixelsPerInch() const override { return ppi; }
+    Margins windowFrame() const override { return placeFrame; }
     void setWindowSize(int width, int height) override
     {
         place.width = width;
@@ -100,10 +104,12 @@ public:
     int dialogsShown = 0;
     std::vector<std::u16string> captions;
     std::vector<std::u16string> errors;
+    std::vector<std::u16string> questionCaptions;
     std::vector<std::u16string> questions;
     bool replaceAnswer = false;
     Rect place{ 0, 0, design::clientWidth, design::clientHeight };
     int ppi = design::pixelsPerInch;
+    Margins placeFrame; // none: the place is the client area's, as the Qt window gives it
     Margins frame{ 4, 30, 4, 4 };
     std::vector<Rect> screens{ { 0, 0, 1280, 800 } };
 };
@@ -199,9 +205,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         start();
     }
-    void start()
+    void start(const FakeView &initial = FakeView())
     {
-        view = FakeView();
+        view = initial;
         form = std::make_unique<MainForm>(view, settings);
         form->setAnsiCodePage("windows-1251");
         form->run(&MainForm::FormCreate);
@@ -213,23 +219,14 @@ protected:
         form->run(&MainForm::FormDestroy);
         form.reset();
     }
-    // The handlers as the buttons run them: only while enabled, through the error boundary.
+    // The commands as the buttons and keys run them.
     void open(const std::string &name)
     {
         view.field = u16(name);
-        if (view.buttons.open)
-            form->run(&MainForm::btOpenClick);
+        form->command(design::Command::Open);
     }
-    void sort()
-    {
-        if (view.buttons.sort)
-            form->run(&MainForm::btSortClick);
-    }
-    void save()
-    {
-        if (view.buttons.save)
-            form->run(&MainForm::btSaveClick);
-    }
+    void sort() { form->command(design::Command::Sort); }
+    void save() { form->command(design::Command::Save); }
     std::string copyFixture(std::string_view fixture, std::string_view as)
     {
         const std::string name = dir.filePath(as);
@@ -247,7 +244,8 @@ TEST_F(Window, StartsWithOnlyOpenAndTheVersion)
 {
     EXPECT_EQ(form->state(), CommandState::Idle);
     EXPECT_EQ(view.buttons, (ButtonStates{ true, false, false }));
-    EXPECT_EQ(view.version, u"1.0.00100013");
+    // The build's version, in the label's form (versioninfo_test holds that form to its cases).
+    EXPECT_EQ(view.version, FormatVersionText(u16(platformtexts::version)));
     EXPECT_EQ(view.field, u"...");
     EXPECT_EQ(view.editor, u"...");
     EXPECT_TRUE(view.errors.empty());
@@ -287,14 +285,25 @@ TEST_F(Window, SortIsOneEditAndMarksTheLinesKeptInsideTheBlock)
 {
     open(copyFixture("cli/irregular.dpr", "Tools.dpr"));
     const std::u16string loaded = view.editor;
-    ProjectText expected(loaded);
-    const SortReport report = SortUsesBlock(expected);
-    ASSERT_FALSE(report.fixedLines.empty());
     sort();
-    EXPECT_EQ(view.editor, expected.text());
+    // The conditional's lines split the units into runs, sorted apart.
+    EXPECT_EQ(view.editor,
+              u"program Tools;\r\n"
+              u"uses\r\n"
+              u"  Main  in 'Main.pas' {MainFM},\r\n"
+              u"  {$IFDEF DEBUG}\r\n"
+              u"  Trace in 'Debug\\Trace.pas',\r\n"
+              u"  {$ENDIF}\r\n"
+              u"  About in 'About.pas';\r\n"
+              u"{ Total: 3 customer modules, 0 base modules }\r\n"
+              u"{$R *.res}\r\n"
+              u"\r\n"
+              u"begin\r\n"
+              u"end.\r\n");
     EXPECT_EQ(view.undo, loaded); // one undo takes it all back
-    EXPECT_EQ(view.marked, report.fixedLines);
-    EXPECT_EQ(form->highlightedLines(), report.fixedLines);
+    const std::vector<std::ptrdiff_t> kept{ 3, 5 };
+    EXPECT_EQ(view.marked, kept);
+    EXPECT_EQ(form->highlightedLines(), kept);
 
     // The next Open shows another text: nothing of it is marked.
     save();
@@ -336,23 +345,25 @@ TEST_P(SortNote, SaysWhyTheTextStayedAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
         Cases, SortNote,
-        testing::Values(
-                NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
-                          u"No uses clause found; the text is unchanged" },
-                NoteCase{ "no_project_units",
-                          "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
-                          "{$R *.res}\n\nbegin\nend.\n",
-                          u"The uses clause lists no project units (Name in 'path'); the text is "
-                          u"unchanged" },
-                NoteCase{ "package_without_contains", "package P;\n\nrequires\n  rtl;\n\nend.\n",
-                          u"No contains clause found; the text is unchanged" },
-                NoteCase{ "already_in_order",
-                          "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
-                          "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
-                          "begin\nend.\n",
-                          u"The project units are already in order" },
-                NoteCase{ "sorted", "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n",
-                          u"" }),
+        testing::Values(NoteCase{ "no_uses_clause", "program X;\n\nbegin\nend.\n",
+                                  std::u16string(texts::noUsesClause) },
+                        NoteCase{ "no_project_units",
+                                  "program X;\n\nuses\n  Forms, // kept in place\n  SysUtils;\n\n"
+                                  "{$R *.res}\n\nbegin\nend.\n",
+                                  std::u16string(texts::noProjectUnits) },
+                        NoteCase{ "package_without_contains",
+                                  "package P;\n\nrequires\n  rtl;\n\nend.\n",
+                                  std::u16string(texts::noContainsClause) },
+                        NoteCase{ "package_without_units",
+                                  "package P;\n\ncontains\n  Forms;\n\nend.\n",
+                                  std::u16string(texts::noPackageUnits) },
+                        NoteCase{ "already_in_order",
+                                  "program X;\n\nuses\n  Forms,\n  A in 'A.pas',\n  B in 'B.pas';\n"
+                                  "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}\n\n"
+                                  "begin\nend.\n",
+                                  std::u16string(texts::alreadyInOrder) },
+                        NoteCase{ "sorted",
+                                  "uses\n  B in 'B.pas',\n  A in 'A.pas';\n\n{$R *.res}\n", u"" }),
         CaseName());
 
 // A result longer than the editor holds: every short line padded to a very long name's column.
@@ -386,7 +397,7 @@ TEST_F(Window, OpenWithAnEmptyFieldAsksTheDialog)
     open("");
 
     EXPECT_EQ(view.dialogsShown, 1);
-    EXPECT_EQ(view.lastOptions.filter, u"Проект Delphi|*.dpr");
+    EXPECT_EQ(view.lastOptions.filter, u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*");
     EXPECT_EQ(view.lastOptions.defaultExt, u".dpr");
     EXPECT_EQ(view.field, u16(name));
     EXPECT_EQ(form->state(), CommandState::Loaded);
@@ -403,8 +414,9 @@ TEST_F(Window, OpenWithAnEmptyFieldAsksTheDialog)
 struct FailedOpenCase
 {
     std::string name;
-    std::string bytes; // the other file's bytes; "(missing)", "(folder)", "(designed)",
-                       // "(cancelled)" or "(refused)" for the other ways an Open fails
+    // Readies the Open that fails, in `folder` and `view`: the name the field then holds (the
+    // empty one asks the dialog, which is cancelled).
+    std::string (*prepare)(const std::string &folder, FakeView &view);
     std::u16string error; // the error box's text; empty: "Cannot open file """ with the reason
 };
 
@@ -421,21 +433,7 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
     const TextEncoding encoding = form->encoding();
     ASSERT_EQ(encoding, TextEncoding::Ansi);
 
-    std::string other = dir.filePath("Other.dpr");
-    if (c.bytes == "(missing)") {
-    } else if (c.bytes == "(folder)") {
-        other = dir.path();
-    } else if (c.bytes == "(designed)") {
-        other = "...";
-    } else if (c.bytes == "(cancelled)") {
-        other.clear();
-    } else if (c.bytes == "(refused)") {
-        ASSERT_TRUE(writeBytes(other, std::string("\xFF\xFEp\0r\0", 6)));
-        view.refuseText = true;
-    } else {
-        ASSERT_TRUE(writeBytes(other, c.bytes));
-    }
-    open(other);
+    open(c.prepare(dir.path(), view));
     view.refuseText = false;
 
     const std::u16string error = c.error.empty()
@@ -455,20 +453,42 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
     EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/sorted-ansi1251.dpr")));
 }
 
+// A file of `bytes` in `folder`.
+std::string fileHolding(const std::string &folder, std::string_view bytes)
+{
+    const std::string name = folder + "/Other.dpr";
+    EXPECT_TRUE(writeBytes(name, bytes));
+    return name;
+}
+
 const std::u16string noMapping =
         u"No mapping for the Unicode character exists in the target multi-byte code page.";
 
-INSTANTIATE_TEST_SUITE_P(
-        Cases, FailedOpen,
-        testing::Values(
-                FailedOpenCase{ "missing_file", "(missing)", u"" },
-                FailedOpenCase{ "folder", "(folder)", u"" },
-                FailedOpenCase{ "designed_text", "(designed)", u"" },
-                FailedOpenCase{ "dialog_cancelled", "(cancelled)", u"" },
-                FailedOpenCase{ "invalid_utf8", "\xEF\xBB\xBFprogram \xC3;\r\n", noMapping },
-                FailedOpenCase{ "odd_utf16", std::string("\xFF\xFEp\0r", 5), noMapping },
-                FailedOpenCase{ "editor_refuses", "(refused)", u"Text exceeds memo capacity." }),
-        CaseName());
+const FailedOpenCase failedOpens[] = {
+    { "missing_file", [](const std::string &folder, FakeView &) { return folder + "/Missing.dpr"; },
+      u"" },
+    { "folder", [](const std::string &folder, FakeView &) { return folder; }, u"" },
+    { "designed_text", [](const std::string &, FakeView &) { return std::string("..."); }, u"" },
+    { "dialog_cancelled", [](const std::string &, FakeView &) { return std::string(); }, u"" },
+    { "invalid_utf8",
+      [](const std::string &folder, FakeView &) {
+          return fileHolding(folder, "\xEF\xBB\xBFprogram \xC3;\r\n");
+      },
+      noMapping },
+    { "odd_utf16",
+      [](const std::string &folder, FakeView &) {
+          return fileHolding(folder, std::string_view("\xFF\xFEp\0r", 5));
+      },
+      noMapping },
+    { "editor_refuses",
+      [](const std::string &folder, FakeView &view) {
+          view.refuseText = true;
+          return fileHolding(folder, std::string_view("\xFF\xFEp\0r\0", 6));
+      },
+      u"Text exceeds memo capacity." },
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, testing::ValuesIn(failedOpens), CaseName());
 
 TEST_F(Window, EveryTransitionOfTheCommandStates)
 {
@@ -507,6 +527,152 @@ TEST_F(Window, EveryTransitionOfTheCommandStates)
     EXPECT_EQ(view.buttons, (ButtonStates{ true, false, false }));
     EXPECT_EQ(fileBytes(fixed), fileBytes(dataPath("cli/sorted-utf8.dpr")));
     EXPECT_EQ(view.items, (std::vector<std::u16string>{ u16(nowhere), u16(fixed) }));
+}
+
+// A slip in the field's list must not overwrite another project: a save to an existing file
+// other than the one the text came from asks first. No writes nothing and leaves everything as
+// it was before Save; Yes writes as any save does.
+TEST_F(Window, SavingOverAnotherFileAsksFirst)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf16le.dpr", "B.dpr");
+    const std::string otherBytes = fileBytes(other);
+    open(project);
+    sort();
+    view.field = u16(other);
+    const FakeView before = view;
+
+    view.replaceAnswer = false;
+    save();
+    const std::u16string question = u"Файл «B.dpr» уже существует. Заменить его?";
+    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
+    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    EXPECT_EQ(form->state(), CommandState::Sorted);
+    EXPECT_EQ(view.buttons, before.buttons);
+    EXPECT_EQ(view.items, before.items);
+    EXPECT_EQ(view.field, before.field);
+    EXPECT_EQ(view.editor, before.editor);
+    EXPECT_TRUE(view.errors.empty());
+
+    view.replaceAnswer = true;
+    save();
+    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
+    EXPECT_EQ(fileBytes(other), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+    EXPECT_EQ(form->state(), CommandState::Idle);
+    EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(other) });
+    EXPECT_TRUE(view.errors.empty());
+}
+
+// Names a save writes without a question: the loaded file however it is named, and names of
+// no existing file.
+struct SaveTargetCase
+{
+    std::string name;
+    // Makes the name the field holds at Save, given the loaded file and its folder.
+    std::string (*target)(const std::string &loaded, const std::string &folder);
+    bool written; // false: the save fails as it would without the question
+};
+
+class SaveWithoutAQuestion : public Window, public testing::WithParamInterface<SaveTargetCase>
+{ };
+
+TEST_P(SaveWithoutAQuestion, WritesAsBefore)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    open(project);
+    sort();
+    const std::string target = GetParam().target(project, dir.path());
+    if (target.empty())
+        GTEST_SKIP() << "this system cannot make the name";
+    view.field = u16(target);
+    save();
+
+    EXPECT_TRUE(view.questions.empty());
+    if (GetParam().written) {
+        EXPECT_TRUE(view.errors.empty());
+        EXPECT_EQ(form->state(), CommandState::Idle);
+        EXPECT_EQ(fileBytes(target), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+    } else {
+        EXPECT_EQ(view.errors.size(), 1U);
+        EXPECT_EQ(form->state(), CommandState::SaveFailed);
+    }
+}
+
+enum class LinkKind { Symbolic, Hard };
+
+// `name`, made a link to `target`; empty where this system makes no such link.
+std::string linkTo(const std::string &target, const std::string &name, LinkKind kind)
+{
+    std::error_code error;
+    if (kind == LinkKind::Symbolic)
+        std::filesystem::create_symlink(toPath(target), toPath(name), error);
+    else
+        std::filesystem::create_hard_link(toPath(target), toPath(name), error);
+    return error ? std::string() : name;
+}
+
+const SaveTargetCase saveTargets[] = {
+    { "the_loaded_file", [](const std::string &loaded, const std::string &) { return loaded; },
+      true },
+    { "the_loaded_file_by_another_path",
+      [](const std::string &, const std::string &folder) {
+          std::filesystem::create_directory(toPath(folder + "/sub"));
+          return folder + "/sub/../A.dpr";
+      },
+      true },
+    // A file another program put in its place since: the name is what the user opened.
+    { "the_loaded_file_replaced_since",
+      [](const std::string &loaded, const std::string &folder) {
+          const std::string fresh = folder + "/fresh";
+          EXPECT_TRUE(writeBytes(fresh, "program Fresh;\r\n"));
+          std::filesystem::rename(toPath(fresh), toPath(loaded));
+          return loaded;
+      },
+      true },
+    { "a_link_to_the_loaded_file",
+      [](const std::string &loaded, const std::string &folder) {
+          return linkTo(loaded, folder + "/Link.dpr", LinkKind::Symbolic);
+      },
+      true },
+    { "a_hard_link_to_the_loaded_file",
+      [](const std::string &loaded, const std::string &folder) {
+          return linkTo(loaded, folder + "/Hard.dpr", LinkKind::Hard);
+      },
+      true },
+    // The same file where names ignore letter case, a new one where they do not: no question
+    // either way.
+    { "the_loaded_name_in_other_letters",
+      [](const std::string &, const std::string &folder) { return folder + "/a.DPR"; }, true },
+    { "a_new_name",
+      [](const std::string &, const std::string &folder) { return folder + "/New.dpr"; }, true },
+    { "a_folder", [](const std::string &, const std::string &folder) { return folder; }, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveWithoutAQuestion, testing::ValuesIn(saveTargets), CaseName());
+
+// A button or a key runs its command only while the button is enabled: nothing happens
+// otherwise, not even an error box.
+TEST_F(Window, ACommandRunsOnlyWhileItsButtonIsEnabled)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "Project.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf16le.dpr", "Other.dpr");
+    view.field = u16(project);
+    sort(); // Idle: only Open
+    save();
+    EXPECT_EQ(view.editor, u"...");
+    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/unsorted-utf8.dpr")));
+
+    open(project);
+    save(); // Loaded: no Save yet
+    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/unsorted-utf8.dpr")));
+    sort();
+    const std::u16string sorted = view.editor;
+    open(other); // Sorted: Open waits for a save
+    EXPECT_EQ(view.editor, sorted);
+    EXPECT_EQ(form->state(), CommandState::Sorted);
+    EXPECT_TRUE(view.errors.empty());
+    EXPECT_EQ(view.dialogsShown, 0);
 }
 
 TEST_F(Window, TheHistoryKeepsTheLastEightNamesOnceEach)
@@ -574,6 +740,27 @@ TEST_F(Window, ASizeStoredAtAnotherResolutionKeepsItsSizeInInches)
     start();
     EXPECT_EQ(view.place.width, 782);
     EXPECT_EQ(view.place.height, 614);
+}
+
+// A remembered size too small for any use is raised to the design's smallest client area at the
+// window's resolution, with the frame where the window's place counts one.
+TEST_F(Window, ARememberedSizeBelowTheSmallestIsRaisedToIt)
+{
+    settings.values = { { u"Width", std::int64_t(1) }, { u"Height", std::int64_t(1) } };
+    start();
+    EXPECT_EQ(view.place, (Rect{ 0, 0, 400, 300 }));
+
+    FakeView framed;
+    framed.ppi = 144;
+    framed.placeFrame = { 8, 31, 8, 8 };
+    settings.values = { { u"Left", std::int64_t(10) },
+                        { u"Top", std::int64_t(20) },
+                        { u"Width", std::int64_t(500) },
+                        { u"Height", std::int64_t(2000) },
+                        { u"PixelsPerInch", std::int64_t(144) } };
+    start(framed);
+    EXPECT_EQ(view.place.width, 600 + 16);
+    EXPECT_EQ(view.place.height, 2000); // large enough stays
 }
 
 // Values the window never wrote: each is skipped, the others still apply, and it starts.

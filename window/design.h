@@ -1,16 +1,19 @@
 #pragma once
 
+#include "filehistory.h"
 #include "geometry.h"
 
 #include <array>
 #include <string_view>
 
-// The main window as designed, at 96 pixels per inch: its caption and client size, and each
-// control's place, size, anchors, tab order and text. The Win32 window is built from this
-// table; the Qt window's .ui holds the same values, and its tests hold it to this table.
+// The main window as designed, at 96 pixels per inch: its caption and client size, its fonts,
+// and each control's place, size, anchors, tab order and text. The Win32 window is built from
+// this table. The Qt window's .ui holds the same places, sizes, tab order and texts, which its
+// tests hold to this table; its fonts and its anchoring (anchoredPlace) come from here alone.
 namespace design {
 
 constexpr int pixelsPerInch = 96;
+constexpr int pointsPerInch = 72; // a font's size in points is in 72nds of an inch
 constexpr std::u16string_view caption = u"Сортировка файлов проекта";
 constexpr int clientWidth = 782;
 constexpr int clientHeight = 614;
@@ -19,7 +22,8 @@ constexpr std::u16string_view fontName = u"Tahoma";
 constexpr int fontPoints = 9;
 constexpr std::u16string_view editorFontName = u"Consolas";
 constexpr int editorFontPixels = -12;
-constexpr int dropDownCount = 8;
+// The field's drop-down count: as many entries as the history keeps.
+constexpr int dropDownCount = int(FileHistory::DropDownCount);
 // The smallest client area the window can be given; a smaller editor is of no use.
 constexpr int minClientWidth = 400;
 constexpr int minClientHeight = 300;

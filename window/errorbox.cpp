@@ -1,8 +1,10 @@
 #include "errorbox.h"
 
+#include "asciicase.h"
 #include "error.h"
 #include "utf.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -15,10 +17,8 @@ std::u16string applicationTitle(std::u16string_view executablePath)
     name = name.substr(0, name.find(u'.'));
     std::u16string title(name);
     // The program's file name is given at build time in plain letters.
-    for (std::size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= u'A' && title[i] <= u'Z')
-            title[i] = char16_t(title[i] - u'A' + u'a');
-    }
+    if (!title.empty())
+        std::transform(title.begin() + 1, title.end(), title.begin() + 1, ascii::toLower<char16_t>);
     return title;
 }
 
@@ -43,4 +43,9 @@ std::u16string currentExceptionText()
     } catch (...) {
         return u"Unknown error";
     }
+}
+
+ErrorBox currentErrorBox(std::u16string_view executablePath)
+{
+    return { applicationTitle(executablePath), errorBoxText(currentExceptionText()) };
 }

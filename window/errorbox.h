@@ -14,3 +14,15 @@ std::u16string errorBoxText(std::u16string_view message);
 
 // The text of the exception being handled. Call it only from a catch block.
 std::u16string currentExceptionText();
+
+// What the platform's default error handler shows for a failure: the box's caption and text.
+struct ErrorBox
+{
+    std::u16string caption;
+    std::u16string text;
+};
+
+// The error box for the exception being handled, as every error boundary of the program shows
+// it: titled after the program at `executablePath` (applicationTitle), its text the exception's
+// (errorBoxText). Call it only from a catch block.
+ErrorBox currentErrorBox(std::u16string_view executablePath);

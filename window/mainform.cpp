@@ -4,11 +4,13 @@
 #include "errorbox.h"
 #include "filehistory.h"
 #include "projecttext.h"
+#include "texts.h"
 #include "utf.h"
 #include "versioninfo.h"
 
+#include "platform.h"
+
 #include <filesystem>
-#include <system_error>
 
 ButtonStates buttonStates(CommandState state)
 {
@@ -27,7 +29,10 @@ ButtonStates buttonStates(CommandState state)
 
 const OpenDialogOptions &openDialogOptions()
 {
-    static const OpenDialogOptions options{ u"Проект Delphi|*.dpr", u".dpr" };
+    // Projects first and chosen at start; packages are sorted too, and any other name may hold
+    // a project.
+    static const OpenDialogOptions options{ u"Проект Delphi|*.dpr|Пакет Delphi|*.dpk|Все файлы|*.*",
+                                            u".dpr" };
     return options;
 }
 
@@ -37,15 +42,11 @@ std::u16string sortNote(const SortReport &report)
         return {};
     switch (report.outcome) {
     case SortReport::Outcome::NoClause:
-        return report.package ? u"No contains clause found; the text is unchanged"
-                              : u"No uses clause found; the text is unchanged";
+        return std::u16string(report.package ? texts::noContainsClause : texts::noUsesClause);
     case SortReport::Outcome::NoUnitLines:
-        return report.package ? u"The contains clause lists no units (Name in 'path'); the text "
-                                u"is unchanged"
-                              : u"The uses clause lists no project units (Name in 'path'); the "
-                                u"text is unchanged";
+        return std::u16string(report.package ? texts::noPackageUnits : texts::noProjectUnits);
     case SortReport::Outcome::Processed:
-        return u"The project units are already in order";
+        return std::u16string(texts::alreadyInOrder);
     case SortReport::Outcome::TooLarge:
         break; // an error, not a note
     }
@@ -54,14 +55,15 @@ std::u16string sortNote(const SortReport &report)
 
 namespace {
 
-// Whether `name` names something that can be opened as a file: it exists, following links,
-// and is not a folder.
-bool namesAFile(std::u16string_view name)
+// The last name of a path, as the user sees the file: "B.dpr" of "C:\Projects\B.dpr". Read
+// as the system reads paths, so a backslash separates names only where it is a separator.
+std::u16string lastName(const std::string &fileName)
 {
-    std::error_code error;
-    const std::filesystem::file_status status =
-            std::filesystem::status(std::filesystem::path(std::u16string(name)), error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    const std::u8string name =
+            std::filesystem::path(std::u8string(fileName.begin(), fileName.end()))
+                    .filename()
+                    .u8string();
+    return utf::fromUtf8(std::string(name.begin(), name.end()));
 }
 
 } // namespace
@@ -89,8 +91,8 @@ void MainForm::highlight(std::vector<std::ptrdiff_t> lines)
 
 void showHandlerFailure(MainView &view)
 {
-    view.showErrorBox(applicationTitle(view.executablePath()),
-                      errorBoxText(currentExceptionText()));
+    const ErrorBox box = currentErrorBox(view.executablePath());
+    view.showErrorBox(box.caption, box.text);
 }
 
 void MainForm::run(void (MainForm::*handler)())
@@ -138,22 +140,24 @@ std::u16string MainForm::openFileName()
     }
     // A folder, or a name that names nothing, leaves the name empty: the load then fails with
     // the system's reason for an empty name.
-    return namesAFile(field) ? field : std::u16string();
+    return platform::isFile(utf::toUtf8(field)) ? field : std::u16string();
 }
 
 void MainForm::btOpenClick()
 {
-    const std::u16string fileName = openFileName();
+    const std::string fileName = utf::toUtf8(openFileName());
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
-    LoadedText loaded = loadProjectFile(utf::toUtf8(fileName), m_ansiCodePage);
+    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage);
     m_view.setEditorText(loaded.text);
     m_encoding = loaded.encoding;
+    // In full, so that a later change of the current folder (a file dialog's) cannot make it
+    // name another file.
+    m_loadedFile = platform::fullPath(fileName);
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
-    setState(ProjectText(std::move(loaded.text)).lineCount() > 0 ? CommandState::Loaded
-                                                                 : CommandState::Idle);
+    setState(ProjectText::hasLines(loaded.text) ? CommandState::Loaded : CommandState::Idle);
 }
 
 void MainForm::btSortClick()
@@ -169,17 +173,30 @@ void MainForm::btSortClick()
     setState(CommandState::Sorted);
 }
 
+bool MainForm::mayWrite(const std::string &fileName)
+{
+    // The field names whatever was picked or typed last: one slip in its list must not
+    // overwrite another project with this one's text.
+    if (!platform::isFile(fileName) || platform::sameFile(fileName, m_loadedFile))
+        return true;
+    return m_view.askYesNo(applicationTitle(m_view.executablePath()),
+                           texts::replaceQuestion(lastName(fileName)));
+}
+
 void MainForm::btSaveClick()
 {
+    const std::u16string fileName = m_view.fileText();
+    const std::string target = utf::toUtf8(fileName);
+    if (!mayWrite(target))
+        return; // declined: nothing written, nothing remembered, the states as they were
     // Sort is disabled before anything can fail; should the write fail, Open stays disabled
     // and Save enabled, so the user corrects the name and saves again.
     setState(CommandState::SaveFailed);
-    const std::u16string fileName = m_view.fileText();
     FileHistory history(m_view.fileItems());
     UpdateFileHistory(history, fileName);
     m_view.setFileItems(history.entries());
-    saveProjectFile(utf::toUtf8(fileName), ProjectText(m_view.editorText()),
-                    linebreaks::Style::CrLf, m_encoding, m_ansiCodePage);
+    saveProjectFile(target, ProjectText(m_view.editorText()), linebreaks::Style::CrLf, m_encoding,
+                    m_ansiCodePage);
     setState(CommandState::Idle);
 }
 

@@ -26,7 +26,8 @@ struct ButtonStates
 };
 ButtonStates buttonStates(CommandState state);
 
-// The open dialog's settings: "Проект Delphi|*.dpr" and ".dpr".
+// The open dialog's settings: projects (the first filter, chosen at start), packages and all
+// files, and ".dpr" as the extension a name without one is given.
 const OpenDialogOptions &openDialogOptions();
 
 // Why a Sort left the text as it was; empty when it changed something.
@@ -79,11 +80,16 @@ private:
     void setState(CommandState state);
     void highlight(std::vector<std::ptrdiff_t> lines);
     std::u16string openFileName();
+    // Whether the text may be written to `fileName`: a new name, or the file the text was read
+    // from, without a question; any other existing file only when the user agrees to replace
+    // it.
+    bool mayWrite(const std::string &fileName);
 
     MainView &m_view;
     PropStorage m_propMain;
     CommandState m_state = CommandState::Idle;
     TextEncoding m_encoding = TextEncoding::Ansi;
     std::string m_ansiCodePage;
+    std::string m_loadedFile; // the full name of the file the text was read from
     std::vector<std::ptrdiff_t> m_highlighted;
 };

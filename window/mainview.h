@@ -65,6 +65,9 @@ public:
     // The window's place and size as they are remembered, and the pixels per inch they are in.
     virtual Rect windowPlace() const = 0;
     virtual int pixelsPerInch() const = 0;
+    // The frame that windowPlace counts around the client area: none (the default) where it
+    // gives the client area itself.
+    virtual Margins windowFrame() const { return {}; }
     // Gives the window this size, leaving its place to the system.
     virtual void setWindowSize(int width, int height) = 0;
     // Puts the window at `place` (as windowPlace gives it), or, where that is on no screen, on

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "design.h"
 #include "error.h"
 #include "filehistory.h"
 #include "mainview.h"
@@ -106,6 +107,14 @@ void PropStorage::read()
         if (height)
             place.height = scaled(place.height, *pixelsPerInch, now);
     }
+    // A window smaller than the design allows is of no use: its editor shows next to nothing.
+    const Margins frame = m_view.windowFrame();
+    const int smallestWidth =
+            design::scaled(design::minClientWidth, now) + frame.left + frame.right;
+    const int smallestHeight =
+            design::scaled(design::minClientHeight, now) + frame.top + frame.bottom;
+    place.width = std::max(place.width, smallestWidth);
+    place.height = std::max(place.height, smallestHeight);
     // The designed place is not used: without both coordinates the system places the window.
     if (left && top)
         m_view.setWindowPlace(place);
