@@ -455,6 +455,7 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     if (arguments == nullptr)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> result;
+    result.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         result.push_back(narrow(arguments[i]));
     LocalFree(arguments);
