@@ -308,7 +308,9 @@ std::optional<Given> collect(const std::vector<std::string> &args, std::string &
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
+        if (!optionsEnded && arg == "/?") { // how Windows' own programs are asked for their help
+            given.set[std::size_t(Option::Id::Help)] = true;
+        } else if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             given.files.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;

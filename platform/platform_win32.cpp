@@ -17,12 +17,16 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <iostream>
 #include <random>
+#include <streambuf>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -491,6 +495,7 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     if (arguments == nullptr)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> result;
+    result.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         result.push_back(narrow(arguments[i]));
     LocalFree(arguments);
@@ -502,10 +507,94 @@ void prepareMemory(std::size_t)
     // Windows grants large pages only to accounts with a privilege users seldom have.
 }
 
+namespace {
+
+// A standard stream that is a console. The console shows characters whatever its code page,
+// so UTF-8 (the program's messages, a UTF-8 file's text) goes to it as characters; bytes that
+// are not UTF-8 (a file printed in its own encoding) go as they are, as to any other stream. A
+// sequence split by the buffer's end waits for its remaining bytes.
+class ConsoleBuffer final : public std::streambuf
+{
+public:
+    explicit ConsoleBuffer(HANDLE console) : m_console(console) { resetPut(0); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!writeOut(false))
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return writeOut(true) ? 0 : -1; }
+
+private:
+    // Writes what the buffer holds; all of it when `all`, else up to an incomplete sequence at
+    // its end, which moves to the buffer's start.
+    bool writeOut(bool all)
+    {
+        const std::string_view held(pbase(), std::size_t(pptr() - pbase()));
+        const std::size_t ready = all ? held.size() : win32::completeUtf8Length(held);
+        const bool written = write(held.substr(0, ready));
+        const std::string_view rest = held.substr(ready);
+        std::copy(rest.begin(), rest.end(), m_buffer.begin());
+        resetPut(rest.size());
+        return written;
+    }
+
+    bool write(std::string_view bytes) const
+    {
+        if (bytes.empty())
+            return true;
+        const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                               int(bytes.size()), nullptr, 0);
+        DWORD done = 0;
+        if (length <= 0)
+            return WriteFile(m_console, bytes.data(), DWORD(bytes.size()), &done, nullptr) != FALSE;
+        std::wstring text(std::size_t(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), text.data(), length);
+        for (std::size_t at = 0; at < text.size(); at += done) {
+            if (!WriteConsoleW(m_console, text.data() + at, DWORD(text.size() - at), &done, nullptr)
+                || done == 0)
+                return false;
+        }
+        return true;
+    }
+
+    void resetPut(std::size_t kept)
+    {
+        setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+        pbump(int(kept));
+    }
+
+    HANDLE m_console;
+    std::array<char, 4096> m_buffer{};
+};
+
+// Puts `stream` on the console when the standard handle `which` is one.
+void writeToConsole(std::ostream &stream, DWORD which)
+{
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return;
+    stream.flush();
+    // Never deleted: the stream flushes into it until the program's very end.
+    stream.rdbuf(new ConsoleBuffer(handle));
+}
+
+} // namespace
+
 void prepareStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    writeToConsole(std::cout, STD_OUTPUT_HANDLE);
+    writeToConsole(std::cerr, STD_ERROR_HANDLE);
 }
 
 std::optional<std::u16string> executableVersion()
@@ -522,6 +611,20 @@ std::optional<std::u16string> executableVersion()
 }
 
 namespace win32 {
+
+std::size_t completeUtf8Length(std::string_view bytes)
+{
+    // Back over at most three continuation bytes to the last lead byte.
+    std::size_t lead = bytes.size();
+    for (std::size_t back = 0; back < 4 && lead > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[--lead]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return lead + length > bytes.size() ? lead : bytes.size();
+        }
+    }
+    return bytes.size();
+}
 
 // The system's text for the error `code`, without the final period and line break, so that it
 // can end a sentence of ours.

@@ -3,6 +3,7 @@
 // ships no import library for XmlLite, and the program imports only the most basic DLLs), and
 // from there only, so that no DLL beside a project can stand in for them.
 #include "platform.h"
+#include "systemfunction.h"
 #include "utf.h"
 
 #ifndef NOMINMAX
@@ -63,17 +64,6 @@ UINT lineNumber(IXmlReader *reader)
     return line;
 }
 
-// The function `name` of the system's library `library`, as a `Function`; null when the system
-// has none.
-template<typename Function>
-Function systemFunction(const wchar_t *library, const char *name)
-{
-    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const FARPROC found = module ? GetProcAddress(module, name) : nullptr;
-    // Through the generic function pointer type, which may be cast to any other.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-}
-
 using CreateReader = HRESULT(WINAPI *)(REFIID, void **, IMalloc *);
 using CreateMemoryStream = IStream *(WINAPI *)(const BYTE *, UINT);
 
@@ -93,9 +83,10 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
         reason = "The file is too large";
         return std::nullopt;
     }
-    static const auto create = systemFunction<CreateReader>(L"xmllite.dll", "CreateXmlReader");
+    static const auto create =
+            win32::systemFunction<CreateReader>(L"xmllite.dll", "CreateXmlReader");
     static const auto createStream =
-            systemFunction<CreateMemoryStream>(L"shlwapi.dll", "SHCreateMemStream");
+            win32::systemFunction<CreateMemoryStream>(L"shlwapi.dll", "SHCreateMemStream");
     if (!create || !createStream) {
         reason = "XmlLite (xmllite.dll) is not available";
         return std::nullopt;

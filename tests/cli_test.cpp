@@ -613,6 +613,7 @@ TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
                               "--lint[=case]", "--keep-first <name>", "--verbose" })
         EXPECT_TRUE(contains(help.out, line)) << line;
     EXPECT_FALSE(contains(help.out, "WouldChange")) << "names of the code are no help";
+    EXPECT_EQ(sortCli({ "/?" }).out, help.out) << "Windows' way of asking for the help";
 
     const Result version = sortCli({ "--version", "ignored.dpr" });
     EXPECT_EQ(version.code, ExitCode::Ok);

@@ -71,6 +71,30 @@ struct Other
 
 // ---- The version resource ----------------------------------------------------------------------
 
+// What a console's writer may write now: up to a UTF-8 sequence whose last bytes are still to
+// come; bytes of another encoding never wait.
+TEST(Win32Console, AnUnfinishedUtf8SequenceWaitsForItsRest)
+{
+    const struct
+    {
+        std::string bytes;
+        std::size_t ready;
+    } cases[] = {
+        { "", 0 },
+        { "abc", 3 },
+        { "a\xD0\x96", 3 }, // Ж
+        { "a\xD0", 1 },
+        { "ab\xE2\x82", 2 }, // the first two bytes of €
+        { "\xE2\x82\xAC", 3 },
+        { "\xF0\x9F\x98", 0 },
+        { "\xF0\x9F\x98\x80", 4 },
+        { "\x96\x96\x96\x96\x96", 5 }, // 1251 text: no sequence begins here
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::win32::completeUtf8Length(c.bytes), c.ready)
+                << testing::PrintToString(c.bytes);
+}
+
 TEST(Win32Version, IsTheUsEnglishFileVersionOrNone)
 {
     EXPECT_EQ(platform::executableVersion(), utf::fromUtf8(platformtexts::version));

@@ -17,16 +17,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         return 1;
 
     const RegistrySettings regMain;
-    TMainFM *MainFM = TMainFM::create(instance, regMain);
+    // The loop holds the window's handle, never the object behind it, which the window deletes
+    // as it goes.
+    const HWND MainFM = TMainFM::create(instance, regMain);
     if (MainFM == nullptr)
         return 1;
-    const HWND window = MainFM->handle();
-    MainFM->show(showCommand);
+    TMainFM::show(MainFM, showCommand);
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // The window is gone once it is destroyed; the loop ends with its quit message.
-        if (IsWindow(window) && MainFM->preTranslate(message))
+        if (TMainFM::preTranslate(MainFM, message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -1,9 +1,11 @@
 #include "main.h"
 
-#include "capacity.h"
-#include "design.h"
 #include "error.h"
-#include "resource.h"
+#include "keyboard.h"
+#include "platform_win32.h"
+#include "systemfunction.h"
+#include "texts.h"
+#include "utf.h"
 #include "win32text.h"
 
 #include <commctrl.h>
@@ -20,26 +22,15 @@ constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD windowExStyle = WS_EX_CONTROLPARENT;
 // The command an accelerator sends carries 1 where a control's notification code would be.
 constexpr int fromAccelerator = 1;
-// The buttons' glyphs are 16 x 16 at 96 pixels per inch.
-constexpr int glyphSize = 16;
-constexpr int pointsPerInch = 72;
-
-// A function of the system that older Windows lack, looked up where it is used.
-template<typename Function>
-Function systemFunction(const wchar_t *module, const char *name)
-{
-    const HMODULE handle = GetModuleHandleW(module);
-    if (handle == nullptr)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
-}
+// The Sort note's one tool in its balloon.
+constexpr UINT_PTR noteTool = 1;
 
 // The pixels per inch of the monitor `window` is on (of the system before Windows 10).
 int dpiOf(HWND window)
 {
     using GetDpiForWindowFunction = UINT(WINAPI *)(HWND);
-    static const auto getDpiForWindow =
-            systemFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow");
+    static const auto getDpiForWindow = platform::win32::systemFunction<GetDpiForWindowFunction>(
+            L"user32.dll", "GetDpiForWindow");
     if (getDpiForWindow != nullptr && window != nullptr) {
         if (const UINT dpi = getDpiForWindow(window); dpi > 0)
             return int(dpi);
@@ -54,21 +45,14 @@ int dpiOf(HWND window)
 Margins frameAt(int dpi)
 {
     using AdjustFunction = BOOL(WINAPI *)(LPRECT, DWORD, BOOL, DWORD, UINT);
-    static const auto adjustForDpi =
-            systemFunction<AdjustFunction>(L"user32.dll", "AdjustWindowRectExForDpi");
+    static const auto adjustForDpi = platform::win32::systemFunction<AdjustFunction>(
+            L"user32.dll", "AdjustWindowRectExForDpi");
     RECT r{ 0, 0, 0, 0 };
     if (adjustForDpi != nullptr)
         adjustForDpi(&r, windowStyle, FALSE, windowExStyle, UINT(dpi));
     else
         AdjustWindowRectEx(&r, windowStyle, FALSE, windowExStyle);
     return { int(-r.left), int(-r.top), int(r.right), int(r.bottom) };
-}
-
-std::wstring windowText(HWND window)
-{
-    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
-    return text;
 }
 
 BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM screens)
@@ -90,61 +74,17 @@ std::vector<Rect> workAreas()
     return screens;
 }
 
-// `pitch` FIXED_PITCH | FF_MODERN asks for a monospaced face where `name` is missing, so that
-// the aligned unit lines stay aligned.
-HFONT createFont(int height, std::u16string_view name, BYTE pitch = DEFAULT_PITCH)
+// The edit control ends its text at a null character: the rest would be lost on Save.
+void refuseNullCharacter(std::u16string_view text)
 {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = CLEARTYPE_QUALITY;
-    font.lfPitchAndFamily = pitch;
-    const std::wstring face = toWide(name);
-    face.copy(font.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&font);
+    if (text.find(u'\0') != std::u16string_view::npos)
+        throw Error(utf::toUtf8(texts::nullCharacter));
 }
 
-// The key that runs a button, as its tip names it.
-std::wstring shortcutOf(int id)
+// A control's name from the design, in ASCII.
+std::wstring asciiWide(std::string_view name)
 {
-    switch (id) {
-    case IDC_OPEN:
-        return L"Ctrl+O";
-    case IDC_SORT:
-        return L"Ctrl+R";
-    case IDC_SAVE:
-        return L"Ctrl+S";
-    default:
-        return {};
-    }
-}
-
-// Gives `button` its glyph: an image list with the glyph for every state of the button and a
-// faded one for its disabled state, left of the text.
-void setGlyph(HWND button, HINSTANCE instance, int icon, int size)
-{
-    // The states' order in a button's image list: normal, hot, pressed, disabled, default,
-    // stylus hot.
-    constexpr int states = 6;
-    constexpr int disabledState = 3;
-    constexpr int disabledOffset = IDI_OPEN_DISABLED - IDI_OPEN;
-    const HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR32, states, 0);
-    const auto load = [&](int id) {
-        return static_cast<HICON>(
-                LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
-    };
-    const HICON normal = load(icon);
-    const HICON disabled = load(icon + disabledOffset);
-    for (int state = 0; state < states; ++state)
-        ImageList_AddIcon(images, state == disabledState ? disabled : normal);
-    DestroyIcon(normal);
-    DestroyIcon(disabled);
-    BUTTON_IMAGELIST list{};
-    list.himl = images;
-    list.margin = { size / 4, 0, 0, 0 };
-    list.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
-    SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+    return { name.begin(), name.end() };
 }
 
 } // namespace
@@ -165,44 +105,53 @@ bool TMainFM::registerClass(HINSTANCE instance)
     return RegisterClassExW(&windowClassInfo) != 0;
 }
 
-TMainFM *TMainFM::create(HINSTANCE instance, const SettingsManager &storage)
+HWND TMainFM::create(HINSTANCE instance, const SettingsManager &storage)
 {
     // The designed size at the resolution of the screen the window is likely to start on;
     // WM_DPICHANGED corrects it when it lands on another.
     const int dpi = dpiOf(nullptr);
     const Margins frame = frameAt(dpi);
-    const HWND window = CreateWindowExW(
-            windowExStyle, windowClass, toWide(design::caption).c_str(), windowStyle, CW_USEDEFAULT,
-            CW_USEDEFAULT, design::scaled(design::clientWidth, dpi) + frame.left + frame.right,
-            design::scaled(design::clientHeight, dpi) + frame.top + frame.bottom, nullptr, nullptr,
-            instance, const_cast<SettingsManager *>(&storage));
-    if (window == nullptr)
-        return nullptr;
-    return reinterpret_cast<TMainFM *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return CreateWindowExW(windowExStyle, windowClass, toWide(design::caption).c_str(), windowStyle,
+                           CW_USEDEFAULT, CW_USEDEFAULT,
+                           design::scaled(design::clientWidth, dpi) + frame.left + frame.right,
+                           design::scaled(design::clientHeight, dpi) + frame.top + frame.bottom,
+                           nullptr, nullptr, instance, const_cast<SettingsManager *>(&storage));
 }
 
 TMainFM::TMainFM(HWND window, const SettingsManager &storage) : m_window(window), m_storage(storage)
 { }
+
+TMainFM *TMainFM::of(HWND window)
+{
+    return reinterpret_cast<TMainFM *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 LRESULT CALLBACK TMainFM::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
         const auto *creation = reinterpret_cast<const CREATESTRUCTW *>(lParam);
         const auto *storage = static_cast<const SettingsManager *>(creation->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(new TMainFM(window, *storage)));
+        TMainFM *made = nullptr;
+        try {
+            made = new TMainFM(window, *storage);
+        } catch (...) {
+            return FALSE;
+        }
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
     }
-    auto *self = reinterpret_cast<TMainFM *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    TMainFM *self = of(window);
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     LRESULT result = 0;
-    // The window's error boundary: no exception crosses the window procedure.
+    // No exception crosses the window procedure. The commands meet the behaviour's own error
+    // boundary (MainForm::run); what the window's own code throws besides is shown the same way.
     try {
         result = self->dispatch(message, wParam, lParam);
     } catch (...) {
         showHandlerFailure(*self);
     }
     if (message == WM_NCDESTROY) {
+        // The child windows are gone: what they drew with goes with the object.
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         delete self;
     }
@@ -213,13 +162,15 @@ LRESULT TMainFM::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        onCreate();
-        return 0;
+        return onCreate() ? 0 : -1;
     case WM_SIZE:
-        onSize(LOWORD(lParam), HIWORD(lParam));
+        onSize();
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_GETMINMAXINFO:
+        onGetMinMaxInfo(*reinterpret_cast<MINMAXINFO *>(lParam));
         return 0;
     case WM_ACTIVATE:
         onActivate(LOWORD(wParam) != WA_INACTIVE);
@@ -238,204 +189,162 @@ LRESULT TMainFM::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void TMainFM::onCreate()
+bool TMainFM::onCreate()
 {
     m_dpi = dpiOf(m_window);
-    createControls();
-    applyFonts();
-    m_accelerators = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDA_MAIN));
+    m_accelerators = acceleratorsFor(design::shortcuts);
+    if (!m_accelerators)
+        m_failure = L"таблицу клавиш";
+    if (!m_accelerators || !createControls() || !applyFonts() || !applyGlyphs() || !createTips()) {
+        refuseCreation();
+        return false;
+    }
     m_form = std::make_unique<MainForm>(static_cast<MainView &>(*this), m_storage);
     m_form->run(&MainForm::FormCreate);
     layout();
+    return true;
 }
 
-void TMainFM::createControls()
+void TMainFM::refuseCreation() const
 {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const int glyph = design::scaled(glyphSize, m_dpi);
-    for (const design::Control &control : design::controls) {
-        const std::wstring text = toWide(control.text);
-        const Rect r{ design::scaled(control.place.left, m_dpi),
-                      design::scaled(control.place.top, m_dpi),
-                      design::scaled(control.place.width, m_dpi),
-                      design::scaled(control.place.height, m_dpi) };
-        auto make = [&](DWORD exStyle, const wchar_t *kind, DWORD style, int id) {
-            return CreateWindowExW(exStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                   r.left, r.top, r.width, r.height, m_window,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                   nullptr);
-        };
-        auto makeButton = [&](int id, int icon) {
-            const HWND button = make(0, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, id);
-            setGlyph(button, instance, icon, glyph);
-            return button;
-        };
-        if (control.name == "laVersion") {
-            laVersion = make(0, WC_STATICW, SS_RIGHT | SS_NOPREFIX, IDC_VERSION);
-        } else if (control.name == "cbFile") {
-            cbFile = make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                          IDC_FILE);
-            SendMessageW(cbFile, CB_SETMINVISIBLE, design::dropDownCount, 0);
-            SetWindowTextW(cbFile, text.c_str()); // a combo box takes no text at creation
-        } else if (control.name == "btSort") {
-            btSort = makeButton(IDC_SORT, IDI_SORT);
-        } else if (control.name == "btSave") {
-            btSave = makeButton(IDC_SAVE, IDI_SAVE);
-        } else if (control.name == "btOpen") {
-            btOpen = makeButton(IDC_OPEN, IDI_OPEN);
-        } else if (control.name == "mmProject") {
-            // No horizontal scroll bar and no ES_AUTOHSCROLL: long lines wrap.
-            mmProject = make(WS_EX_CLIENTEDGE, WC_EDITW,
-                             WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN
-                                     | ES_NOHIDESEL,
-                             IDC_PROJECT);
-            SendMessageW(mmProject, EM_SETLIMITTEXT, WPARAM(MemoCapacity), 0);
+    const DWORD code = GetLastError();
+    std::wstring text = L"Окно не создано: система не дала " + m_failure;
+    if (code != ERROR_SUCCESS)
+        text += L" (" + toWide(utf::fromUtf8(platform::win32::errorText(code))) + L")";
+    text += L".";
+    MessageBoxW(nullptr, text.c_str(), L"Kelvane", MB_OK | MB_ICONERROR);
+}
+
+bool TMainFM::createControls()
+{
+    for (std::size_t i = 0; i < controlCount; ++i) {
+        m_controls.at(i) = controls::create(m_window, i, m_dpi);
+        if (m_controls.at(i) == nullptr) {
+            m_failure = L"элемент " + asciiWide(controls::table.at(i).name);
+            return false;
         }
     }
-
-    // Each button's tip names its key, as the Qt window's do.
-    m_tooltip =
-            CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr, instance, nullptr);
-    for (const HWND button : { btOpen, btSort, btSave }) {
-        std::wstring tip = windowText(button) + L" (" + shortcutOf(GetDlgCtrlID(button)) + L")";
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = m_window;
-        tool.uId = reinterpret_cast<UINT_PTR>(button);
-        tool.lpszText = tip.data();
-        SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!keepEditorKeys(mmProject())) {
+        m_failure = L"обработку клавиш редактора";
+        return false;
     }
+    return true;
+}
+
+bool TMainFM::applyFonts()
+{
+    holders::Font font = controls::controlFont(m_dpi);
+    holders::Font editorFont = controls::editorFont(m_dpi);
+    if (!font || !editorFont) {
+        m_failure = L"шрифт " + toWide(font ? design::editorFontName : design::fontName);
+        return false;
+    }
+    for (const HWND handle : m_controls) {
+        const HFONT chosen = handle == mmProject() ? editorFont.get() : font.get();
+        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+    }
+    if (m_tooltip != nullptr)
+        SendMessageW(m_tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    // The controls have let go of the old fonts: they can go.
+    m_font = std::move(font);
+    m_editorFont = std::move(editorFont);
+    return true;
+}
+
+bool TMainFM::applyGlyphs()
+{
+    for (std::size_t i = 0; i < controlCount; ++i) {
+        const controls::Spec &spec = controls::table.at(i);
+        if (spec.glyph == 0)
+            continue;
+        holders::ImageList images = controls::glyphImages(spec.glyph, m_dpi);
+        if (!images) {
+            m_failure = L"значок кнопки " + asciiWide(spec.name);
+            return false;
+        }
+        controls::setGlyph(control(i), images.get(), m_dpi);
+        m_glyphs.at(i) = std::move(images);
+    }
+    return true;
+}
+
+bool TMainFM::createTips()
+{
+    m_tooltip = controls::createButtonTips(m_window, m_controls);
     // The Sort note: a balloon below the Sort button, shown until the next key or click.
     m_note = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_BALLOON | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
-                             instance, nullptr);
+                             GetModuleHandleW(nullptr), nullptr);
+    if (m_tooltip == nullptr || m_note == nullptr) {
+        m_failure = L"всплывающие подсказки";
+        return false;
+    }
+    SendMessageW(m_tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);
     TOOLINFOW note{};
     note.cbSize = sizeof note;
     note.uFlags = TTF_TRACK | TTF_ABSOLUTE;
     note.hwnd = m_window;
-    note.uId = 1;
+    note.uId = noteTool;
     note.lpszText = const_cast<wchar_t *>(L"");
     SendMessageW(m_note, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&note));
-}
-
-void TMainFM::applyFonts()
-{
-    const HFONT font =
-            createFont(-MulDiv(design::fontPoints, m_dpi, pointsPerInch), design::fontName);
-    const HFONT editorFont = createFont(design::scaled(design::editorFontPixels, m_dpi),
-                                        design::editorFontName, FIXED_PITCH | FF_MODERN);
-    for (const HWND control : { laVersion, cbFile, btSort, btSave, btOpen })
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    SendMessageW(mmProject, WM_SETFONT, reinterpret_cast<WPARAM>(editorFont), TRUE);
-    SendMessageW(m_tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (m_font != nullptr)
-        DeleteObject(m_font);
-    if (m_editorFont != nullptr)
-        DeleteObject(m_editorFont);
-    m_font = font;
-    m_editorFont = editorFont;
+    return true;
 }
 
 void TMainFM::layout()
 {
     RECT client{};
     GetClientRect(m_window, &client);
-    const HDWP moves = BeginDeferWindowPos(int(design::controls.size()));
-    HDWP current = moves;
-    for (const design::Control &control : design::controls) {
-        const HWND handle = GetDlgItem(m_window, [&] {
-            if (control.name == "laVersion")
-                return IDC_VERSION;
-            if (control.name == "cbFile")
-                return IDC_FILE;
-            if (control.name == "btSort")
-                return IDC_SORT;
-            if (control.name == "btSave")
-                return IDC_SAVE;
-            if (control.name == "btOpen")
-                return IDC_OPEN;
-            return IDC_PROJECT;
-        }());
-        int width = design::scaled(control.place.width, m_dpi);
-        int height = design::scaled(control.place.height, m_dpi);
-        if (control.kind == design::Kind::Label) {
-            // The label is as wide as its text, and keeps its right edge.
-            const std::wstring text = windowText(handle);
-            const HDC dc = GetDC(handle);
-            const HGDIOBJ old = SelectObject(dc, m_font);
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-            SelectObject(dc, old);
-            ReleaseDC(handle, dc);
-            width = int(extent.cx);
-            height = std::max(height, int(extent.cy));
-        }
-        const Rect r = design::anchoredPlace(control, int(client.right), int(client.bottom), m_dpi,
-                                             width, height);
-        // A drop-down field's window holds its list too: room for the design's count of names.
-        const int windowHeight = control.kind == design::Kind::Field
-                ? r.height + design::dropDownCount * r.height
-                : r.height;
-        if (current != nullptr)
-            current = DeferWindowPos(current, handle, nullptr, r.left, r.top, r.width, windowHeight,
-                                     SWP_NOZORDER | SWP_NOACTIVATE);
+    HDWP moves = BeginDeferWindowPos(int(controlCount));
+    for (std::size_t i = 0; i < controlCount && moves != nullptr; ++i) {
+        const Rect r = controls::place(i, control(i), m_font.get(), int(client.right),
+                                       int(client.bottom), m_dpi);
+        // A moved control draws itself anew rather than keeping bits copied from where it was,
+        // which a parent that clips its children leaves blank.
+        moves = DeferWindowPos(moves, control(i), nullptr, r.left, r.top, r.width, r.height,
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
-    if (current != nullptr)
-        EndDeferWindowPos(current);
+    if (moves != nullptr)
+        EndDeferWindowPos(moves);
+    RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-void TMainFM::fitVersionLabel()
+void TMainFM::onSize()
 {
     layout();
 }
 
-void TMainFM::onSize(int, int)
+void TMainFM::onGetMinMaxInfo(MINMAXINFO &limits) const
 {
-    layout();
+    // The smallest client area the design allows, in a frame for this window's DPI.
+    const Margins frame = frameAt(m_dpi);
+    limits.ptMinTrackSize.x =
+            design::scaled(design::minClientWidth, m_dpi) + frame.left + frame.right;
+    limits.ptMinTrackSize.y =
+            design::scaled(design::minClientHeight, m_dpi) + frame.top + frame.bottom;
 }
 
 void TMainFM::onCommand(int id, int code, HWND control)
 {
-    void (MainForm::*handler)() = nullptr;
-    HWND button = nullptr;
-    switch (id) {
-    case IDC_OPEN:
-        handler = &MainForm::btOpenClick;
-        button = btOpen;
-        break;
-    case IDC_SORT:
-        handler = &MainForm::btSortClick;
-        button = btSort;
-        break;
-    case IDC_SAVE:
-        handler = &MainForm::btSaveClick;
-        button = btSave;
-        break;
-    case IDC_FILE:
-        if (code == CBN_EDITUPDATE)
-            completeFileName();
-        return;
-    default:
-        return;
-    }
-    // A click comes from an enabled button; a key works only while its button is enabled.
-    const bool clicked = code == BN_CLICKED && control == button;
-    const bool pressed = code == fromAccelerator && control == nullptr && IsWindowEnabled(button);
-    if (clicked || pressed) {
-        hideSortNote();
-        m_form->run(handler);
+    const controls::Spec *spec = controls::withId(id);
+    if (spec == nullptr)
+        return; // Esc's IDCANCEL among them: the design has no cancel button.
+    if (spec->command) {
+        // A click comes from the button, a key from the accelerator table; the behaviour runs
+        // either only while the button is enabled.
+        const bool clicked = code == BN_CLICKED && control != nullptr;
+        const bool pressed = code == fromAccelerator && control == nullptr;
+        if (clicked || pressed)
+            runCommand(*spec->command);
+    } else if (id == IDC_FILE && code == CBN_EDITUPDATE) {
+        completeFileName();
     }
 }
 
-void TMainFM::clickIfEnabled(int id)
+void TMainFM::runCommand(design::Command command)
 {
-    const HWND button = GetDlgItem(m_window, id);
-    if (IsWindowEnabled(button))
-        onCommand(id, BN_CLICKED, button);
+    hideSortNote();
+    m_form->command(command);
 }
 
 void TMainFM::onActivate(bool active)
@@ -446,27 +355,16 @@ void TMainFM::onActivate(bool active)
         return;
     }
     if (m_lastFocus == nullptr || !IsChild(m_window, m_lastFocus))
-        m_lastFocus = cbFile;
+        m_lastFocus = cbFile();
     SetFocus(m_lastFocus);
 }
 
 void TMainFM::onDpiChanged(int dpi, const RECT &suggested)
 {
     m_dpi = dpi;
+    // Fonts and glyphs at the new monitor's size; the old ones stay where the new cannot be made.
     applyFonts();
-    // The glyphs again, at the new monitor's size.
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const std::pair<HWND, int> buttons[] = { { btOpen, IDI_OPEN },
-                                             { btSort, IDI_SORT },
-                                             { btSave, IDI_SAVE } };
-    for (const auto &[button, icon] : buttons) {
-        BUTTON_IMAGELIST old{};
-        const bool hadGlyph =
-                SendMessageW(button, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&old)) != 0;
-        setGlyph(button, instance, icon, design::scaled(glyphSize, m_dpi));
-        if (hadGlyph)
-            ImageList_Destroy(old.himl);
-    }
+    applyGlyphs();
     SetWindowPos(m_window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     layout();
@@ -484,86 +382,18 @@ void TMainFM::onDestroy()
 {
     if (m_form)
         m_form->run(&MainForm::FormDestroy);
-    if (m_accelerators != nullptr)
-        DestroyAcceleratorTable(m_accelerators);
-    for (const HWND button : { btOpen, btSort, btSave }) {
-        BUTTON_IMAGELIST list{};
-        if (SendMessageW(button, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list)))
-            ImageList_Destroy(list.himl);
-    }
-    DestroyWindow(m_note);
-    DestroyWindow(m_tooltip);
-    DeleteObject(m_font);
-    DeleteObject(m_editorFont);
     PostQuitMessage(0);
 }
 
-void TMainFM::show(int showCommand)
+void TMainFM::show(HWND window, int showCommand)
 {
-    m_form->run(&MainForm::FormShow);
-    ShowWindow(m_window, showCommand);
-    UpdateWindow(m_window);
-    SetFocus(cbFile);
-}
-
-bool TMainFM::preTranslate(MSG &message)
-{
-    const HWND focus = GetFocus();
-    const bool inField = focus != nullptr && (focus == cbFile || IsChild(cbFile, focus));
-    switch (message.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-        hideSortNote();
-        break;
-    default:
-        break;
-    }
-    if (message.message == WM_KEYDOWN && inField)
-        m_deleting = message.wParam == VK_BACK || message.wParam == VK_DELETE;
-    if (m_accelerators != nullptr && TranslateAcceleratorW(m_window, m_accelerators, &message))
-        return true;
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
-        // Enter on a button clicks it; Enter in the field runs Open (unless its list is open,
-        // where Enter picks the entry).
-        if (focus == btOpen || focus == btSort || focus == btSave) {
-            clickIfEnabled(GetDlgCtrlID(focus));
-            return true;
-        }
-        if (inField && !SendMessageW(cbFile, CB_GETDROPPEDSTATE, 0, 0)) {
-            clickIfEnabled(IDC_OPEN);
-            return true;
-        }
-    }
-    return IsDialogMessageW(m_window, &message) != FALSE;
-}
-
-void TMainFM::completeFileName()
-{
-    // The platform's completion of typed text from the list: the rest of the first entry
-    // that begins with what was typed, without regard to case, selected so that typing on
-    // replaces it.
-    if (m_completing || m_deleting)
+    TMainFM *self = of(window);
+    if (self == nullptr)
         return;
-    const std::wstring typed = windowText(cbFile);
-    if (typed.empty())
-        return;
-    const LRESULT found = SendMessageW(cbFile, CB_FINDSTRING, WPARAM(-1),
-                                       reinterpret_cast<LPARAM>(typed.c_str()));
-    if (found == CB_ERR)
-        return;
-    std::wstring entry(std::size_t(SendMessageW(cbFile, CB_GETLBTEXTLEN, WPARAM(found), 0)) + 1,
-                       L'\0');
-    entry.resize(std::size_t(SendMessageW(cbFile, CB_GETLBTEXT, WPARAM(found),
-                                          reinterpret_cast<LPARAM>(entry.data()))));
-    if (entry.size() <= typed.size())
-        return;
-    m_completing = true;
-    SetWindowTextW(cbFile, (typed + entry.substr(typed.size())).c_str());
-    SendMessageW(cbFile, CB_SETEDITSEL, 0, MAKELPARAM(typed.size(), -1));
-    m_completing = false;
+    self->m_form->run(&MainForm::FormShow);
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    SetFocus(self->cbFile());
 }
 
 void TMainFM::hideSortNote()
@@ -572,7 +402,7 @@ void TMainFM::hideSortNote()
         TOOLINFOW note{};
         note.cbSize = sizeof note;
         note.hwnd = m_window;
-        note.uId = 1;
+        note.uId = noteTool;
         SendMessageW(m_note, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&note));
         m_noteText.clear();
     }
@@ -591,39 +421,39 @@ void TMainFM::setButtonEnabled(HWND button, bool enabled)
 
 void TMainFM::setOpenEnabled(bool enabled)
 {
-    setButtonEnabled(btOpen, enabled);
+    setButtonEnabled(btOpen(), enabled);
 }
 
 void TMainFM::setSortEnabled(bool enabled)
 {
-    setButtonEnabled(btSort, enabled);
+    setButtonEnabled(btSort(), enabled);
 }
 
 void TMainFM::setSaveEnabled(bool enabled)
 {
-    setButtonEnabled(btSave, enabled);
+    setButtonEnabled(btSave(), enabled);
 }
 
 std::u16string TMainFM::fileText() const
 {
-    return fromWide(windowText(cbFile));
+    return fromWide(windowText(cbFile()));
 }
 
 void TMainFM::setFileText(std::u16string_view text)
 {
     m_completing = true;
-    SetWindowTextW(cbFile, toWide(text).c_str());
+    SetWindowTextW(cbFile(), toWide(text).c_str());
     m_completing = false;
 }
 
 std::vector<std::u16string> TMainFM::fileItems() const
 {
     std::vector<std::u16string> items;
-    const LRESULT count = SendMessageW(cbFile, CB_GETCOUNT, 0, 0);
+    const LRESULT count = SendMessageW(cbFile(), CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        std::wstring item(std::size_t(SendMessageW(cbFile, CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1,
+        std::wstring item(std::size_t(SendMessageW(cbFile(), CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1,
                           L'\0');
-        item.resize(std::size_t(SendMessageW(cbFile, CB_GETLBTEXT, WPARAM(i),
+        item.resize(std::size_t(SendMessageW(cbFile(), CB_GETLBTEXT, WPARAM(i),
                                              reinterpret_cast<LPARAM>(item.data()))));
         items.push_back(fromWide(item));
     }
@@ -633,40 +463,37 @@ std::vector<std::u16string> TMainFM::fileItems() const
 void TMainFM::setFileItems(const std::vector<std::u16string> &items)
 {
     const std::u16string text = fileText();
-    SendMessageW(cbFile, CB_RESETCONTENT, 0, 0);
+    SendMessageW(cbFile(), CB_RESETCONTENT, 0, 0);
     for (const std::u16string &item : items) {
         const std::wstring entry = toWide(item);
-        SendMessageW(cbFile, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        SendMessageW(cbFile(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
     setFileText(text);
 }
 
 std::u16string TMainFM::editorText() const
 {
-    return fromWide(windowText(mmProject));
+    return fromWide(windowText(mmProject()));
 }
 
 void TMainFM::setEditorText(std::u16string_view text)
 {
-    // The edit control ends its text at a null character: the rest would be lost on Save.
-    if (text.find(u'\0') != std::u16string_view::npos)
-        throw Error("The file holds a null character, which the editor cannot show");
-    if (!SetWindowTextW(mmProject, toWide(text).c_str()))
+    refuseNullCharacter(text);
+    if (!SetWindowTextW(mmProject(), toWide(text).c_str()))
         throw Error::tooLarge();
-    SendMessageW(mmProject, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(mmProject(), EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
 void TMainFM::replaceEditorText(std::u16string_view text)
 {
-    if (text.find(u'\0') != std::u16string_view::npos)
-        throw Error("The file holds a null character, which the editor cannot show");
+    refuseNullCharacter(text);
     // A replaced selection is one step for Ctrl+Z.
-    SendMessageW(mmProject, EM_SETSEL, 0, -1);
-    SendMessageW(mmProject, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(toWide(text).c_str()));
-    SendMessageW(mmProject, EM_SETSEL, 0, 0);
-    SendMessageW(mmProject, EM_SCROLLCARET, 0, 0);
-    if (std::size_t(GetWindowTextLengthW(mmProject)) != text.size()) {
-        SendMessageW(mmProject, EM_UNDO, 0, 0);
+    SendMessageW(mmProject(), EM_SETSEL, 0, -1);
+    SendMessageW(mmProject(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(toWide(text).c_str()));
+    SendMessageW(mmProject(), EM_SETSEL, 0, 0);
+    SendMessageW(mmProject(), EM_SCROLLCARET, 0, 0);
+    if (std::size_t(GetWindowTextLengthW(mmProject())) != text.size()) {
+        SendMessageW(mmProject(), EM_UNDO, 0, 0);
         throw Error::tooLarge();
     }
 }
@@ -685,11 +512,11 @@ void TMainFM::showSortNote(std::u16string_view note)
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = m_window;
-    tool.uId = 1;
+    tool.uId = noteTool;
     tool.lpszText = m_noteText.data();
     SendMessageW(m_note, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     RECT button{};
-    GetWindowRect(btSort, &button);
+    GetWindowRect(btSort(), &button);
     SendMessageW(m_note, TTM_TRACKPOSITION, 0,
                  MAKELPARAM((button.left + button.right) / 2, button.bottom));
     SendMessageW(m_note, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
@@ -697,8 +524,8 @@ void TMainFM::showSortNote(std::u16string_view note)
 
 void TMainFM::setVersionText(std::u16string_view text)
 {
-    SetWindowTextW(laVersion, toWide(text).c_str());
-    fitVersionLabel();
+    SetWindowTextW(laVersion(), toWide(text).c_str());
+    layout();
 }
 
 std::optional<std::u16string> TMainFM::runOpenDialog(const OpenDialogOptions &options)
@@ -781,9 +608,12 @@ void TMainFM::setWindowSize(int width, int height)
 void TMainFM::setWindowPlace(const Rect &place)
 {
     const Margins frame = frameAt(m_dpi);
+    // A remembered size below the design's minimum is raised to it.
     const Rect client{ place.left + frame.left, place.top + frame.top,
-                       place.width - frame.left - frame.right,
-                       place.height - frame.top - frame.bottom };
+                       std::max(place.width - frame.left - frame.right,
+                                design::scaled(design::minClientWidth, m_dpi)),
+                       std::max(place.height - frame.top - frame.bottom,
+                                design::scaled(design::minClientHeight, m_dpi)) };
     const Rect shown = reachablePlace(client, frame, workAreas());
     SetWindowPos(m_window, nullptr, shown.left - frame.left, shown.top - frame.top,
                  shown.width + frame.left + frame.right, shown.height + frame.top + frame.bottom,

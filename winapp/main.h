@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls.h"
+#include "holders.h"
 #include "mainform.h"
 #include "mainview.h"
 
@@ -7,48 +9,60 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 // The main window on Win32: one window class whose procedure hands each message to a named
-// handler, the designed controls made from the design table and scaled to the window's DPI,
-// and the window's behaviour (MainForm) bound to them.
+// handler, the designed controls made from the control table (controls.h) and scaled to the
+// window's DPI, and the window's behaviour (MainForm) bound to them. The object lives as long
+// as its window and is deleted at WM_NCDESTROY; from outside it is reached through the
+// window's handle only, which outlives nothing it points to.
 class TMainFM final : private MainView
 {
 public:
     // Registers the window class; false when the system refuses.
     static bool registerClass(HINSTANCE instance);
-    // Creates the window, hidden, with its controls; runs FormCreate. `storage` must outlive it.
-    static TMainFM *create(HINSTANCE instance, const SettingsManager &storage);
-
-    // Restores the remembered settings and shows the window.
-    void show(int showCommand);
-    // Lets the keyboard habits handle `message`: Enter in the field and on a button, the tab
-    // order, the accelerators. True when it was handled and must not be dispatched.
-    bool preTranslate(MSG &message);
-
-    HWND handle() const { return m_window; }
+    // Creates the window, hidden, with its controls, and runs FormCreate; `storage` must outlive
+    // it. Null when the window cannot be made, after a message box has said why.
+    static HWND create(HINSTANCE instance, const SettingsManager &storage);
+    // Restores the remembered settings and shows `window`.
+    static void show(HWND window, int showCommand);
+    // Lets the keyboard habits of `window` handle `message`: Enter in the field and on a button,
+    // the tab order, the accelerators. True when it was handled and must not be dispatched;
+    // false once the window is gone.
+    static bool preTranslate(HWND window, MSG &message);
 
 private:
+    static constexpr std::size_t controlCount = controls::table.size();
+
     TMainFM(HWND window, const SettingsManager &storage);
+    static TMainFM *of(HWND window);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The message handlers.
-    void onCreate();
-    void onSize(int width, int height);
+    bool onCreate();
+    void onSize();
     void onCommand(int id, int code, HWND control);
+    void onGetMinMaxInfo(MINMAXINFO &limits) const;
     void onDpiChanged(int dpi, const RECT &suggested);
     void onClose();
     void onDestroy();
     void onActivate(bool active);
 
-    void createControls();
-    void applyFonts();
+    // What onCreate and onDpiChanged make; each false when the system refuses, with `m_failure`
+    // saying what could not be made.
+    bool createControls();
+    bool applyFonts();
+    bool applyGlyphs();
+    bool createTips();
+    void refuseCreation() const;
+
     void layout();
-    void fitVersionLabel();
+    void runCommand(design::Command command);
     void completeFileName();
-    void clickIfEnabled(int id);
     void hideSortNote();
+    bool handleKey(MSG &message);
 
     // MainView.
     void setOpenEnabled(bool enabled) override;
@@ -75,28 +89,32 @@ private:
 
     void setButtonEnabled(HWND button, bool enabled);
 
+    // The designed controls, under their design names.
+    HWND control(std::size_t index) const { return m_controls.at(index); }
+    HWND laVersion() const { return control(controls::indexOf("laVersion")); }
+    HWND cbFile() const { return control(controls::indexOf("cbFile")); }
+    HWND btSort() const { return control(controls::indexOf("btSort")); }
+    HWND btSave() const { return control(controls::indexOf("btSave")); }
+    HWND btOpen() const { return control(controls::indexOf("btOpen")); }
+    HWND mmProject() const { return control(controls::indexOf("mmProject")); }
+
     HWND m_window;
     const SettingsManager &m_storage;
-    HACCEL m_accelerators = nullptr;
-    int m_dpi = 96;
-    HFONT m_font = nullptr;
-    HFONT m_editorFont = nullptr;
+    int m_dpi = design::pixelsPerInch;
+    std::array<HWND, controlCount> m_controls{};
     HWND m_tooltip = nullptr; // the buttons' tips
     HWND m_note = nullptr; // the Sort note's balloon
     std::wstring m_noteText;
     bool m_completing = false; // the field's text is being completed, not typed
     bool m_deleting = false; // the last key in the field removed text: nothing to complete
     HWND m_lastFocus = nullptr; // where the focus goes back to when the window is activated
+    std::wstring m_failure; // what onCreate could not make
 
-public:
-    // The designed controls, under their design names, in creation (and tab) order.
-    HWND laVersion = nullptr;
-    HWND cbFile = nullptr;
-    HWND btSort = nullptr;
-    HWND btSave = nullptr;
-    HWND btOpen = nullptr;
-    HWND mmProject = nullptr;
+    // Released with the object, after the child windows that use them.
+    holders::Font m_font;
+    holders::Font m_editorFont;
+    std::array<holders::ImageList, controlCount> m_glyphs; // a button's glyphs, by its index
+    holders::Accelerators m_accelerators;
 
-private:
     std::unique_ptr<MainForm> m_form;
 };

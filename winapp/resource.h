@@ -10,9 +10,9 @@
 #define IDI_OPEN_DISABLED 20
 #define IDI_SORT_DISABLED 21
 #define IDI_SAVE_DISABLED 22
-#define IDA_MAIN 30
 
-// The controls; a command from the accelerator table carries its button's identifier.
+// The controls (controls.h); a command from the accelerator table carries its button's
+// identifier.
 #define IDC_VERSION 100
 #define IDC_FILE 101
 #define IDC_SORT 102
