@@ -325,9 +325,25 @@ std::optional<Given> collect(const std::vector<std::string> &args, std::string &
     return given;
 }
 
-// What the options given together ask for; nothing, with `error` set, when they do not go
-// together or a value is wrong.
-std::optional<Arguments> judged(Given &given, std::string &error)
+// The mode the options given ask for, once they are known to go together.
+Mode modeOf(const Given &given)
+{
+    const bool check = given.has(Option::Id::Check);
+    const bool diff = given.has(Option::Id::Diff);
+    if (given.has(Option::Id::Lint))
+        return Mode::Lint;
+    if (given.has(Option::Id::InPlace))
+        return Mode::InPlace;
+    if (check && diff)
+        return Mode::CheckAndDiff;
+    if (check)
+        return Mode::Check;
+    return diff ? Mode::Diff : Mode::Print;
+}
+
+// The arguments the options given together ask for; nothing, with `error` set, when they do
+// not go together or a value is wrong.
+std::optional<Arguments> argumentsFrom(Given &given, std::string &error)
 {
     const bool comparing = given.has(Option::Id::Check) || given.has(Option::Id::Diff);
     const bool linting = given.has(Option::Id::Lint);
@@ -355,12 +371,7 @@ std::optional<Arguments> judged(Given &given, std::string &error)
     }
     Arguments result;
     result.action = Arguments::Action::Sort;
-    result.mode = linting                    ? Mode::Lint
-            : given.has(Option::Id::InPlace) ? Mode::InPlace
-            : comparing                      ? Mode::Compare
-                                             : Mode::Print;
-    result.check = given.has(Option::Id::Check);
-    result.diff = given.has(Option::Id::Diff);
+    result.mode = modeOf(given);
     result.lintCase = given.lint.has_value();
     result.verbose = given.has(Option::Id::Verbose);
     result.keepLineBreaks = given.has(Option::Id::KeepLineBreaks);
@@ -386,6 +397,6 @@ Arguments parseArguments(const std::vector<std::string> &args)
         return shown(helpText());
     if (given->has(Option::Id::Version))
         return shown(std::string(programName) + " " KELVANE_VERSION "\n");
-    std::optional<Arguments> result = judged(*given, error);
+    std::optional<Arguments> result = argumentsFrom(*given, error);
     return result ? std::move(*result) : failure(error);
 }

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "arguments.h"
+#include "disk.h"
 #include "error.h"
 #include "linebreaks.h"
 #include "linediff.h"
@@ -27,7 +28,7 @@ const std::string stdinName = "<stdin>";
 const std::string stdoutName = "<stdout>";
 
 // One file on its way through: what was read, and what would be written.
-struct Pass
+struct FileRewrite
 {
     std::string name; // as the messages show it
     std::string bytes; // as read; kept only for a diff of them
@@ -39,13 +40,13 @@ struct Pass
     SortReport report;
 };
 
-// Whether writing `pass` would give the file back as it is: the same text with the same
+// Whether writing `rewrite` would give the file back as it is: the same text with the same
 // breaks. The text is compared, not the bytes a new encoding would give: a code page with two
 // byte sequences for one character would otherwise make a sorted file look unsorted.
-bool unchanged(const Pass &pass)
+bool unchanged(const FileRewrite &rewrite)
 {
-    return !pass.report.changed
-            && (pass.found == pass.written || pass.found == linebreaks::Style::None);
+    return !rewrite.report.changed
+            && (rewrite.found == rewrite.written || rewrite.found == linebreaks::Style::None);
 }
 
 // The message for `e` on the command line: the line it lies on in front, where the message
@@ -62,9 +63,10 @@ class Runner
 public:
     Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
         : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
-          m_linter([this](const std::string &line) { output(line); },
-                   [this](const std::string &name, const std::string &what) { note(name, what); },
-                   [this](const std::string &name, const std::string &what) { error(name, what); })
+          m_linter(
+                  m_disk, [this](const Finding &finding) { report(finding); },
+                  [this](const std::string &name, const std::string &what) { note(name, what); },
+                  [this](const std::string &name, const std::string &what) { error(name, what); })
     { }
 
     ExitCode run(const std::vector<std::string> &args);
@@ -73,10 +75,10 @@ private:
     void process(const std::string &file);
     void lint(const std::string &file);
     std::string readInput(const std::string &file);
-    Pass loadAndSort(const std::string &file);
-    void reportLeftAlone(const Pass &pass);
-    void rewriteOrReport(const std::string &file, const Pass &pass);
-    void showDiff(const Pass &pass, const std::string &result);
+    FileRewrite loadAndSort(const std::string &file);
+    void reportLeftAlone(const FileRewrite &rewrite);
+    void rewriteOrReport(const std::string &file, const FileRewrite &rewrite);
+    void showDiff(const FileRewrite &rewrite, const std::string &result);
 
     // Writes `bytes` to standard output. A failure there (a full disk, a closed output, a
     // reader gone) loses results, so it is an error, reported once.
@@ -97,6 +99,7 @@ private:
                                    : std::string("the output was refused")));
     }
     void outputLine(const std::string &line) { output(line + '\n'); }
+    void report(const Finding &finding) { output(textLine(finding)); }
     void say(const std::string &line)
     {
         const std::string text = line + '\n';
@@ -113,16 +116,17 @@ private:
         if (!m_arguments.quiet)
             say(std::string(programName) + ": note: " + name + ": " + what);
     }
-    std::string encoded(const Pass &pass) const
+    std::string encoded(const FileRewrite &rewrite) const
     {
-        return encodeProjectLines(pass.after, linebreaks::breakOf(pass.written), pass.encoding,
-                                  m_arguments.codePage);
+        return encodeProjectLines(rewrite.after, linebreaks::breakOf(rewrite.written),
+                                  rewrite.encoding, m_arguments.codePage);
     }
 
     std::ostream &m_out;
     std::ostream &m_err;
     std::istream &m_in;
     bool m_inIsTerminal;
+    RealDisk m_disk;
     Linter m_linter;
     Arguments m_arguments;
     SortOptions m_sortOptions;
@@ -149,7 +153,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
         const std::vector<std::string> files =
-                filesOf(argument, [&](const std::string &name, const std::string &reason) {
+                filesOf(m_disk, argument, [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;
                 });
@@ -186,10 +190,10 @@ std::string Runner::readInput(const std::string &file)
 }
 
 // Reads `file`, decodes it through the load pipeline the window uses too, and sorts it.
-Pass Runner::loadAndSort(const std::string &file)
+FileRewrite Runner::loadAndSort(const std::string &file)
 {
-    Pass pass;
-    pass.name = file == "-" ? stdinName : file;
+    FileRewrite rewrite;
+    rewrite.name = file == "-" ? stdinName : file;
     // The bytes, the text, its lines and the rewrite's work take about ten times the file:
     // one growth of the heap up front spares most of the page faults on a large file.
     std::error_code unknownSize;
@@ -198,32 +202,34 @@ Pass Runner::loadAndSort(const std::string &file)
         platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
-    pass.encoding = loaded.encoding;
-    pass.found = loaded.breaks;
-    pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
-    if (m_arguments.diff && !isUtf16(pass.encoding))
-        pass.bytes = std::move(bytes); // the largest project files are megabytes: hold few copies
+    rewrite.encoding = loaded.encoding;
+    rewrite.found = loaded.breaks;
+    rewrite.written = linebreaks::styleToWrite(rewrite.found, m_arguments.keepLineBreaks);
+    if (showsDiff(m_arguments.mode) && !isUtf16(rewrite.encoding))
+        rewrite.bytes =
+                std::move(bytes); // the largest project files are megabytes: hold few copies
     std::string().swap(bytes); // assigning an empty string would keep its buffer
-    pass.after = ProjectText(std::move(loaded.text));
-    if (m_arguments.diff && isUtf16(pass.encoding))
-        pass.before = pass.after.text();
-    pass.report = SortUsesBlock(pass.after, m_sortOptions);
-    return pass;
+    rewrite.after = ProjectText(std::move(loaded.text));
+    if (showsDiff(m_arguments.mode) && isUtf16(rewrite.encoding))
+        rewrite.before = rewrite.after.text();
+    rewrite.report = SortUsesBlock(rewrite.after, m_sortOptions);
+    return rewrite;
 }
 
 // A file without project units is nothing to do, not a failure.
-void Runner::reportLeftAlone(const Pass &pass)
+void Runner::reportLeftAlone(const FileRewrite &rewrite)
 {
-    switch (pass.report.outcome) {
+    switch (rewrite.report.outcome) {
     case SortReport::Outcome::NoClause:
-        note(pass.name,
-             pass.report.package ? "nothing to do: no contains clause"
-                                 : "nothing to do: no uses clause");
+        note(rewrite.name,
+             rewrite.report.package ? "nothing to do: no contains clause"
+                                    : "nothing to do: no uses clause");
         break;
     case SortReport::Outcome::NoUnitLines:
-        note(pass.name,
-             pass.report.package ? "nothing to do: the contains clause names no unit with its path"
-                                 : "nothing to do: the uses clause names no unit with its path");
+        note(rewrite.name,
+             rewrite.report.package
+                     ? "nothing to do: the contains clause names no unit with its path"
+                     : "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
         throw Error::tooLarge();
@@ -240,78 +246,77 @@ void Runner::process(const std::string &file)
     }
     if (file == "-" && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
-    const Pass pass = loadAndSort(file);
-    reportLeftAlone(pass);
+    const FileRewrite rewrite = loadAndSort(file);
+    reportLeftAlone(rewrite);
     if (m_arguments.mode == Mode::Print) {
-        output(encoded(pass));
+        output(encoded(rewrite));
         return;
     }
-    if (pass.report.outcome == SortReport::Outcome::Sorted)
-        rewriteOrReport(file, pass); // a file left alone keeps its bytes, whatever its breaks
+    if (rewrite.report.outcome == SortReport::Outcome::Sorted)
+        rewriteOrReport(file, rewrite); // a file left alone keeps its bytes, whatever its breaks
 }
 
 // Reads and decodes `file` as the sort does, and lints it.
 void Runner::lint(const std::string &file)
 {
-    Pass pass;
-    pass.name = file == "-" ? stdinName : file;
-    m_linter.lint(pass.name, file,
+    m_linter.lint(file == "-" ? stdinName : file, file,
                   ProjectText(loadProjectText(readInput(file), m_arguments.codePage).text),
                   { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
     m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
 
 // What happens to the breaks of a file whose bytes change.
-std::string breaksChange(const Pass &pass)
+std::string breaksChange(const FileRewrite &rewrite)
 {
-    return "line breaks would change from " + std::string(linebreaks::nameOf(pass.found)) + " to "
-            + std::string(linebreaks::nameOf(pass.written));
+    return "line breaks would change from " + std::string(linebreaks::nameOf(rewrite.found))
+            + " to " + std::string(linebreaks::nameOf(rewrite.written));
 }
 
 // Writes the change the sort makes to `file` (-i), lists it (--check) or shows it (--diff).
-void Runner::rewriteOrReport(const std::string &file, const Pass &pass)
+void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite)
 {
-    if (unchanged(pass))
+    if (unchanged(rewrite))
         return; // not touched, so its modification time stays
-    const std::string result = encoded(pass);
+    const std::string result = encoded(rewrite);
     if (m_arguments.mode == Mode::InPlace) {
         writeProjectFile(file, result);
         if (!m_arguments.quiet)
-            say(std::string(programName) + ": " + pass.name + ": rewritten");
+            say(std::string(programName) + ": " + rewrite.name + ": rewritten");
         return;
     }
     // The same text with other breaks: only the breaks change, which a diff of every line
     // would hide rather than show.
-    const bool onlyBreaks = !pass.report.changed;
+    const bool onlyBreaks = !rewrite.report.changed;
     bool breaksSaid = false;
-    if (m_arguments.check) {
+    if (listsChanges(m_arguments.mode)) {
         m_wouldChange = true;
-        outputLine(pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
+        report({ rewrite.name, 0, Rule::WouldBeRewritten, levelOf(Rule::WouldBeRewritten),
+                 utf::fromUtf8(onlyBreaks ? breaksChange(rewrite) : "would be rewritten") });
         breaksSaid = onlyBreaks;
     }
-    if (!m_arguments.diff)
+    if (!showsDiff(m_arguments.mode))
         return;
-    if (pass.found != pass.written && pass.found != linebreaks::Style::None && !breaksSaid)
-        outputLine(pass.name + ": " + breaksChange(pass));
+    if (rewrite.found != rewrite.written && rewrite.found != linebreaks::Style::None && !breaksSaid)
+        outputLine(rewrite.name + ": " + breaksChange(rewrite));
     if (!onlyBreaks)
-        showDiff(pass, result);
+        showDiff(rewrite, result);
 }
 
-// The diff of `pass`'s bytes to `result`, which patch applies to the file as it is. A UTF-16
+// The diff of `rewrite`'s bytes to `result`, which patch applies to the file as it is. A UTF-16
 // file's bytes are no text a diff tool reads, so its texts are shown in UTF-8, with the breaks
 // the file would be written with: for reading only, as the line above the diff says.
-void Runner::showDiff(const Pass &pass, const std::string &result)
+void Runner::showDiff(const FileRewrite &rewrite, const std::string &result)
 {
-    if (!isUtf16(pass.encoding)) {
-        output(lineDiff(pass.name, pass.bytes, result));
+    if (!isUtf16(rewrite.encoding)) {
+        output(lineDiff(rewrite.name, rewrite.bytes, result));
         return;
     }
-    outputLine(pass.name
+    outputLine(rewrite.name
                + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
     const std::u16string before =
-            linebreaks::withBreaks(pass.before, linebreaks::breakOf(pass.written));
-    output(lineDiff(pass.name, utf::toUtf8(before),
-                    utf::toUtf8(joinedLines(pass.after, linebreaks::breakOf(pass.written)))));
+            linebreaks::withBreaks(rewrite.before, linebreaks::breakOf(rewrite.written));
+    output(lineDiff(rewrite.name, utf::toUtf8(before),
+                    utf::toUtf8(joinedLines(rewrite.after, linebreaks::breakOf(rewrite.written)))));
 }
 
 } // namespace

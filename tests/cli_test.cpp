@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "clirun.h"
+#include "disk.h"
 #include "namedcase.h"
 #include "platformtexts.h"
 #include "testfiles.h"
@@ -208,8 +209,9 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     putFile(dir.filePath("outside"), "Linked.dpr", "program Linked;\r\n");
     const bool linked = linkFolder(dir.filePath("outside"), root + "/App/link");
     std::vector<std::string> unreadable;
+    RealDisk disk;
     const auto walk = [&](const std::string &argument) {
-        return filesOf(argument, [&](const std::string &name, const std::string &) {
+        return filesOf(disk, argument, [&](const std::string &name, const std::string &) {
             unreadable.push_back(name);
         });
     };

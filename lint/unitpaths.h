@@ -23,10 +23,15 @@ std::u16string_view lastName(std::u16string_view path);
 std::u16string doubledApostrophes(std::u16string_view text);
 std::u16string singleApostrophes(std::u16string_view text);
 
-// What the disk holds, read once per folder and kept for the whole run.
-class Disk
+class DiskInterface;
+
+// What the disk holds, read once per folder and kept for the whole run, and the unit paths
+// found on it.
+class FolderCache
 {
 public:
+    explicit FolderCache(DiskInterface &disk) : m_disk(disk) { }
+
     // A name in a folder, as stored and in the text compared.
     struct Entry
     {
@@ -65,6 +70,7 @@ public:
 private:
     std::filesystem::path rootOf(const std::filesystem::path &project);
 
+    DiskInterface &m_disk;
     // By the folder's path as the system spells it: a string compares faster than a path.
     std::map<std::filesystem::path::string_type, std::vector<Entry>> m_folders;
     // For each root: the upper-case file name, and the paths below the root of the files of

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+class DiskInterface;
+
 // Walking folders the way kelvane-sort does, for the folders named on its command line and for
 // the project root that lint searches. File names are byte strings as platform.h describes them
 // (UTF-8 on Windows); inside a walk, folders are separated by "/".
@@ -14,12 +16,15 @@
 std::filesystem::path pathOf(const std::string &name);
 std::string nameOf(const std::filesystem::path &path);
 
+// Says `reason` about the folder `relative` below a walk's start ("" for the start itself).
+using Unreadable = std::function<void(const std::string &relative, const std::string &reason)>;
+
 // Calls `file(relative)` for every file below `folder`, with its path below it, in no
 // particular order. Folders whose names start with "." are skipped, and symbolic links to
 // folders are not followed (a link to a file is a file); a folder that cannot be read is
-// passed to `unreadable(relative, reason)` and the walk goes on without it.
-void walkFiles(const std::string &folder, const std::function<void(const std::string &)> &file,
-               const std::function<void(const std::string &, const std::string &)> &unreadable);
+// passed to `unreadable` and the walk goes on without it.
+void walkFiles(DiskInterface &disk, const std::filesystem::path &folder,
+               const std::function<void(const std::string &)> &file, const Unreadable &unreadable);
 
 // Whether `name` ends in ".dpr" or ".dpk", in any letter case.
 bool isProjectFileName(std::string_view name);
@@ -28,7 +33,7 @@ bool isProjectFileName(std::string_view name);
 // named as the argument is written, "/", and the path below it, in the ordinal order of those
 // names; an empty folder stands for none. Anything else (a file, "-", a name that does not
 // exist) stands for itself, whatever its extension, so that reading it reports what is wrong.
-// A folder that cannot be read is passed to `unreadable(name, reason)`.
+// A folder that cannot be read is passed to `unreadable(name, message)`.
 std::vector<std::string>
-filesOf(const std::string &argument,
+filesOf(DiskInterface &disk, const std::string &argument,
         const std::function<void(const std::string &, const std::string &)> &unreadable);

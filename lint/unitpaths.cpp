@@ -1,11 +1,12 @@
 #include "unitpaths.h"
 
+#include "asciicase.h"
+#include "disk.h"
 #include "platform.h"
 #include "utf.h"
 #include "walk.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -14,11 +15,6 @@ namespace {
 bool isSeparator(char16_t c)
 {
     return c == u'\\' || c == u'/';
-}
-
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
 // A path's parts: the names between separators, with where each stands in the path.
@@ -58,7 +54,7 @@ std::optional<std::string> uncheckable(std::u16string_view path)
 {
     if (!path.empty() && isSeparator(path[0]))
         return "an absolute path is not checked";
-    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == u':')
+    if (path.size() >= 2 && ascii::isLetter(path[0]) && path[1] == u':')
         return "a path with a drive letter is not checked";
     if (path.find(u"$(") != std::u16string_view::npos)
         return "a path holding $( is not checked";
@@ -93,21 +89,21 @@ std::u16string singleApostrophes(std::u16string_view text)
     return result;
 }
 
-const std::vector<Disk::Entry> &Disk::entriesOf(const fs::path &folder)
+const std::vector<FolderCache::Entry> &FolderCache::entriesOf(const fs::path &folder)
 {
     const auto known = m_folders.find(folder.native());
     if (known != m_folders.end())
         return known->second;
     std::vector<Entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string reason; // what cannot be read holds nothing lint could find
+    for (const DiskInterface::Entry &listed :
+         m_disk.list(folder, reason).value_or(std::vector<DiskInterface::Entry>())) {
         Entry entry;
-        entry.name = nameOf(it->path().filename());
+        entry.name = listed.name;
         entry.text = utf::fromUtf8(entry.name);
         entry.upper = platform::upperCase(entry.text);
-        std::error_code statusError;
-        entry.isFolder = it->is_directory(statusError);
-        entry.isFile = it->is_regular_file(statusError);
+        entry.isFolder = listed.kind == DiskInterface::Kind::Folder;
+        entry.isFile = listed.kind == DiskInterface::Kind::File;
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(),
@@ -115,7 +111,7 @@ const std::vector<Disk::Entry> &Disk::entriesOf(const fs::path &folder)
     return m_folders.emplace(folder.native(), std::move(entries)).first->second;
 }
 
-const Disk::Entry *Disk::find(const fs::path &folder, std::u16string_view name)
+const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16string_view name)
 {
     const std::u16string upper = platform::upperCase(name);
     const Entry *found = nullptr;
@@ -128,7 +124,8 @@ const Disk::Entry *Disk::find(const fs::path &folder, std::u16string_view name)
     return found;
 }
 
-std::optional<Disk::Resolved> Disk::resolve(const fs::path &folder, std::u16string_view path)
+std::optional<FolderCache::Resolved> FolderCache::resolve(const fs::path &folder,
+                                                          std::u16string_view path)
 {
     // Windows takes ".." and "." away from the written path before it looks at the disk, so a
     // folder that ".." leaves need not exist.
@@ -165,25 +162,25 @@ std::optional<Disk::Resolved> Disk::resolve(const fs::path &folder, std::u16stri
     return Resolved{ at, spelling };
 }
 
-fs::path Disk::rootOf(const fs::path &project)
+fs::path FolderCache::rootOf(const fs::path &project)
 {
     for (fs::path at = project;; at = at.parent_path()) {
-        std::error_code error;
-        if (fs::exists(at / ".git", error))
+        if (m_disk.kindOf(at / ".git") != DiskInterface::Kind::Missing)
             return at;
         if (at == at.parent_path() || at.parent_path().empty())
             return project;
     }
 }
 
-std::optional<std::u16string> Disk::findBelowRoot(const fs::path &project, std::u16string_view name)
+std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project,
+                                                         std::u16string_view name)
 {
     const fs::path root = rootOf(project);
     auto known = m_roots.find(root);
     if (known == m_roots.end()) {
         std::map<std::u16string, std::vector<std::string>> files;
         walkFiles(
-                nameOf(root),
+                m_disk, root,
                 [&](const std::string &relative) {
                     const std::string file = nameOf(pathOf(relative).filename());
                     files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
