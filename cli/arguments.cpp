@@ -82,7 +82,8 @@ constexpr HelpRow argumentRows[] = {
     { "FILE",
       "Project files (.dpr) or package files (.dpk); - or none reads standard input. A folder "
       "stands for the .dpr and .dpk files below it, in any letter case, but not below folders "
-      "whose names start with \".\" or symbolic links to folders." },
+      "whose names start with \".\" or symbolic links to folders; a link to a file outside "
+      "the folder is skipped with a note." },
 };
 
 constexpr HelpRow exitStatusRows[] = {

@@ -152,11 +152,13 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
-        const std::vector<std::string> files =
-                filesOf(m_disk, argument, [&](const std::string &name, const std::string &reason) {
+        const std::vector<std::string> files = filesOf(
+                m_disk, argument,
+                [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;
-                });
+                },
+                [&](const std::string &name, const std::string &why) { note(name, why); });
         if (files.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
         for (const std::string &file : files) {

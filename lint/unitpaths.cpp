@@ -185,6 +185,7 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
                     const std::string file = nameOf(pathOf(relative).filename());
                     files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
                 },
+                [](const std::string &) {}, // a file elsewhere is no fix for this tree
                 [](const std::string &, const std::string &) {}); // what it cannot read, it
                                                                   // cannot suggest
         known = m_roots.emplace(root, std::move(files)).first;

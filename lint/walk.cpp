@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,10 @@ namespace {
 class Walk
 {
 public:
-    Walk(DiskInterface &disk, const fs::path &start,
-         const std::function<void(const std::string &)> &file, const Unreadable &unreadable)
-        : m_disk(disk), m_at(start), m_file(file), m_unreadable(unreadable)
+    Walk(DiskInterface &disk, const fs::path &start, const FileFound &file,
+         const FileFound &outside, const Unreadable &unreadable)
+        : m_disk(disk), m_at(start), m_root(disk.resolve(start).value_or(start)), m_file(file),
+          m_outside(outside), m_unreadable(unreadable)
     { }
 
     void walkFolder()
@@ -54,7 +56,10 @@ private:
     void visit(const DiskInterface::Entry &entry)
     {
         if (entry.kind == DiskInterface::Kind::File) {
-            m_file(m_relative);
+            if (!entry.isLink || leadsInside(m_at / pathOf(entry.name)))
+                m_file(m_relative);
+            else
+                m_outside(m_relative);
         } else if (entry.kind == DiskInterface::Kind::Folder && !entry.isLink
                    && !entry.name.starts_with('.')) {
             // A link to a folder is not followed: it may lead out of the tree or round in a
@@ -65,19 +70,32 @@ private:
         }
     }
 
+    // Whether the link `link` leads, every link followed, to a place inside the walk's start.
+    bool leadsInside(const fs::path &link)
+    {
+        const std::optional<fs::path> target = m_disk.resolve(link);
+        if (!target)
+            return false;
+        const auto [rootEnd, targetAt] =
+                std::mismatch(m_root.begin(), m_root.end(), target->begin(), target->end());
+        return rootEnd == m_root.end() && targetAt != target->end();
+    }
+
     DiskInterface &m_disk;
     fs::path m_at;
+    const fs::path m_root; // the start, resolved
     std::string m_relative;
-    const std::function<void(const std::string &)> &m_file;
+    const FileFound &m_file;
+    const FileFound &m_outside;
     const Unreadable &m_unreadable;
 };
 
 } // namespace
 
-void walkFiles(DiskInterface &disk, const fs::path &folder,
-               const std::function<void(const std::string &)> &file, const Unreadable &unreadable)
+void walkFiles(DiskInterface &disk, const fs::path &folder, const FileFound &file,
+               const FileFound &outside, const Unreadable &unreadable)
 {
-    Walk(disk, folder, file, unreadable).walkFolder();
+    Walk(disk, folder, file, outside, unreadable).walkFolder();
 }
 
 bool isProjectFileName(std::string_view name)
@@ -86,9 +104,8 @@ bool isProjectFileName(std::string_view name)
             || ascii::endsWithNoCase(name, std::string_view(".dpk"));
 }
 
-std::vector<std::string>
-filesOf(DiskInterface &disk, const std::string &argument,
-        const std::function<void(const std::string &, const std::string &)> &unreadable)
+std::vector<std::string> filesOf(DiskInterface &disk, const std::string &argument,
+                                 const Said &unreadable, const Said &outside)
 {
     if (argument == "-" || disk.kindOf(pathOf(argument)) != DiskInterface::Kind::Folder)
         return { argument };
@@ -99,6 +116,11 @@ filesOf(DiskInterface &disk, const std::string &argument,
             [&](const std::string &relative) {
                 if (isProjectFileName(relative))
                     found.push_back(start + relative);
+            },
+            [&](const std::string &relative) {
+                if (isProjectFileName(relative))
+                    outside(start + relative,
+                            "skipped: a link to a file outside the folder " + argument);
             },
             [&](const std::string &relative, const std::string &reason) {
                 const std::string name = relative.empty() ? argument : start + relative;

@@ -211,9 +211,10 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     std::vector<std::string> unreadable;
     RealDisk disk;
     const auto walk = [&](const std::string &argument) {
-        return filesOf(disk, argument, [&](const std::string &name, const std::string &) {
-            unreadable.push_back(name);
-        });
+        return filesOf(
+                disk, argument,
+                [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
+                [](const std::string &, const std::string &) {});
     };
     for (const std::string &argument : { root, root + "/" }) {
         EXPECT_EQ(walk(argument),
@@ -235,6 +236,41 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     EXPECT_EQ(none.err,
               "kelvane-sort: note: " + dir.filePath("empty")
                       + ": nothing to do: no .dpr or .dpk file below this folder\n");
+}
+
+// A link in a tree may lead anywhere the user can write: in a folder walk, a link to a file is
+// taken only when it leads inside the folder named, in every mode; a file named directly is
+// followed wherever it points, as the user asked for it.
+TEST_F(CliFiles, AWalkSkipsLinksToFilesOutsideTheFolderNamed)
+{
+    const std::string repo = dir.filePath("repo"), outside = dir.filePath("outside");
+    putFile(outside, "Victim.dpr", fileBytes(cliData("unsorted-utf8.dpr")));
+    putFile(repo, "Real/Inner.dpr", fileBytes(cliData("unsorted-utf8.dpr")));
+    std::error_code error;
+    fs::create_symlink("../outside/Victim.dpr", toPath(repo + "/evil.dpr"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    fs::create_symlink("Real/Inner.dpr", toPath(repo + "/inner.dpr"));
+    const std::string note = "kelvane-sort: note: " + repo
+            + "/evil.dpr: skipped: a link to a file outside the "
+              "folder "
+            + repo + "\n";
+
+    const Result check = sortCli({ "--check", repo });
+    EXPECT_EQ(check.out,
+              repo + "/Real/Inner.dpr: would be rewritten\n" + repo
+                      + "/inner.dpr: would be rewritten\n");
+    EXPECT_EQ(check.err, note);
+    EXPECT_EQ(check.code, ExitCode::WouldChange);
+
+    const Result inPlace = sortCli({ "-i", repo });
+    EXPECT_EQ(inPlace.err, note + "kelvane-sort: " + repo + "/Real/Inner.dpr: rewritten\n");
+    EXPECT_EQ(inPlace.code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("unsorted-utf8.dpr")));
+    EXPECT_EQ(fileBytes(repo + "/Real/Inner.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
+
+    EXPECT_EQ(sortCli({ "-i", repo + "/evil.dpr" }).code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
 }
 
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)

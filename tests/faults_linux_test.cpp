@@ -276,6 +276,26 @@ TEST(LoadWhatIsNoRegularFile, IsRefusedWithoutWaiting)
     }
 }
 
+// A folder walk takes regular files and links to them only: a FIFO named like a project file
+// is passed by in every mode, without waiting for a writer.
+TEST(WalkOverAFifo, PassesItBy)
+{
+    TemporaryDir dir;
+    const std::string fifo = dir.filePath("x.dpr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_TRUE(writeBytes(dir.filePath("Plain.dpr"), fileBytes(dataPath("cli/noblock.dpr"))));
+    for (const char *mode : { "--check", "-i", "--lint", "--diff" }) {
+        const std::string report = inChild([&]() -> std::string {
+            alarm(10); // a walk that opens the FIFO fails here instead of hanging the run
+            std::istringstream in;
+            std::ostringstream out, err;
+            const ExitCode code = run({ "kelvane-sort", "-q", mode, dir.path() }, out, err, in);
+            return joined({ std::to_string(int(code)), out.str(), err.str() });
+        });
+        EXPECT_EQ(report, joined({ "0", "", "" })) << mode;
+    }
+}
+
 // ---- kelvane-sort's standard streams ------------------------------------------------------------
 
 struct StreamFault : NamedCase

@@ -5,8 +5,11 @@
 #include "memorydisk.h"
 #include "projecttext.h"
 #include "utf.h"
+#include "walk.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +82,44 @@ TEST_F(LintRules, ReportsEachFindingWithItsRuleAndLevelInLineOrder)
                                                     { Rule::NotInProjectFile, Level::Warning } }));
     EXPECT_EQ(notes, std::vector<std::string>{});
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A walk takes files and links to files inside the folder named; links that lead out of it,
+// however they get there, are skipped and said, and so are FIFOs, links to folders (which may
+// lead round in a circle) and links that lead nowhere.
+TEST(Walk, StaysInsideTheFolderNamed)
+{
+    MemoryDisk disk;
+    disk.file("/t/App.dpr");
+    disk.file("/t/sub/Real.dpr");
+    disk.link("/t/inner.dpr", "sub/Real.dpr");
+    disk.link("/t/sub/back.dpr", "../App.dpr");
+    disk.file("/outside/Victim.dpr");
+    disk.link("/t/evil.dpr", "../outside/Victim.dpr");
+    disk.link("/t/sub/absolute.dpk", "/outside/Victim.dpr");
+    disk.link("/t/sub/out", "/outside");
+    disk.link("/t/through.dpr", "sub/out/Victim.dpr");
+    disk.link("/t/sideways.dpr", "../t2/X.dpr"); // a sibling whose name begins like the folder's
+    disk.file("/t2/X.dpr");
+    disk.link("/t/loop", "/t");
+    disk.link("/t/broken.dpr", "nowhere.dpr");
+    disk.fifo("/t/x.dpr");
+    std::vector<std::string> unreadable, outside;
+    const std::vector<std::string> files = filesOf(
+            disk, "/t",
+            [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
+            [&](const std::string &name, const std::string &why) {
+                outside.push_back(name + ": " + why);
+            });
+    EXPECT_EQ(files,
+              (std::vector<std::string>{ "/t/App.dpr", "/t/inner.dpr", "/t/sub/Real.dpr",
+                                         "/t/sub/back.dpr" }));
+    std::sort(outside.begin(), outside.end());
+    const std::string why = ": skipped: a link to a file outside the folder /t";
+    EXPECT_EQ(outside,
+              (std::vector<std::string>{ "/t/evil.dpr" + why, "/t/sideways.dpr" + why,
+                                         "/t/sub/absolute.dpk" + why, "/t/through.dpr" + why }));
+    EXPECT_EQ(unreadable, std::vector<std::string>{});
 }
 
 } // namespace
