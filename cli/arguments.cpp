@@ -61,7 +61,8 @@ constexpr Option options[] = {
     { Option::Id::Quiet, 'q', "quiet", Option::Value::None, "",
       "Print no notes and no line per rewritten file; errors are still printed." },
     { Option::Id::Verbose, '\0', "verbose", Option::Value::None, "",
-      "With --lint, note each unit path that cannot be checked (absolute, or holding $(...))." },
+      "With --lint, note each unit path that cannot be checked (absolute, holding $(...), or "
+      "built from more than one string)." },
     // Older versions refused blocks holding lines that are not unit lines unless forced; the
     // rewrite now keeps such lines as they are, so the option stays for old scripts only.
     { Option::Id::Force, '\0', "force", Option::Value::None, "",

@@ -97,10 +97,11 @@ struct Linter::Project
 namespace {
 
 // The .dproj that belongs to the project file `name` (`file` on disk in `folder`) and lists
-// units, read; nothing when there is none. One that cannot be read is an error of its own.
+// units, read; nothing when there is none. One that cannot be read is an error of its own,
+// said once however many project files stand beside it: `unreadable` holds those said.
 std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs::path &folder,
                              const std::string &name, const std::string &file,
-                             const Linter::Say &error)
+                             std::set<fs::path> &unreadable, const Linter::Say &error)
 {
     const std::string projectName = nameOf(pathOf(file).filename());
     const FolderCache::Entry *entry = dprojBeside(folders, folder, projectName);
@@ -110,15 +111,19 @@ std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs
     dproj.fileName = entry->name;
     dproj.name = folderPart(name) + entry->name;
     const fs::path path = folder / pathOf(entry->name);
+    if (unreadable.contains(path))
+        return std::nullopt;
     std::string reason;
     const std::optional<std::string> bytes = disk.read(path, maxDprojBytes, reason);
     if (!bytes) {
+        unreadable.insert(path);
         error(dproj.name,
               "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
         return std::nullopt;
     }
     const auto elements = platform::readXmlElements(*bytes, reason);
     if (!elements) {
+        unreadable.insert(path);
         error(dproj.name, reason);
         return std::nullopt;
     }
@@ -156,7 +161,8 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
         project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
     if (onDisk)
-        project.dproj = dprojOf(m_disk, m_folders, project.folder, name, file, m_error);
+        project.dproj =
+                dprojOf(m_disk, m_folders, project.folder, name, file, m_unreadableDprojs, m_error);
 
     resolveEntries(project, options);
     checkMissingFiles(project);
@@ -178,13 +184,20 @@ void Linter::resolveEntries(Project &project, const LintOptions &options)
 {
     for (Project::Entry &entry : project.entries) {
         entry.path = singleApostrophes(entry.clause.path);
+        if (entry.clause.joined) {
+            if (options.verbose)
+                m_note(project.where(entry),
+                       "a path built from more than one string is not checked: '"
+                               + utf::toUtf8(entry.clause.path) + "' + ...");
+            continue;
+        }
         if (const auto why = uncheckable(entry.clause.path)) {
             if (options.verbose)
                 m_note(project.where(entry), *why + ": '" + utf::toUtf8(entry.clause.path) + "'");
             continue;
         }
         entry.checkable = true;
-        entry.resolved = m_folders.resolve(project.folder, entry.path);
+        entry.resolved = m_folders.resolveUnit(project.folder, entry.path);
     }
 }
 
@@ -219,25 +232,55 @@ void Linter::checkLetterCase(Project &project)
     }
 }
 
-// The units the project file and its .dproj do not share, both ways.
+namespace {
+
+// What a unit path is compared with the .dproj's by: the file it leads to, so that two
+// spellings of one file agree; a path that leads to none, by its spelling.
+std::u16string comparedBy(std::u16string_view path,
+                          const std::optional<FolderCache::Resolved> &resolved)
+{
+    if (!resolved)
+        return unitKey(path);
+    // A character no spelling holds keeps the two kinds of key apart.
+    return u'\0' + utf::fromUtf8(nameOf(resolved->file.lexically_normal()));
+}
+
+} // namespace
+
+// The units the project file and its .dproj do not share, both ways. A path built from more
+// than one string is not known; a .dproj unit of its unit's name is taken for it.
 void Linter::checkDproj(Project &project)
 {
     if (!project.dproj)
         return;
-    std::set<std::u16string> dprojKeys, projectKeys;
-    for (const DprojUnit &unit : project.dproj->units)
-        dprojKeys.insert(unitKey(unit.path));
+    std::vector<std::u16string> dprojKeys;
+    for (const DprojUnit &unit : project.dproj->units) {
+        dprojKeys.push_back(comparedBy(unit.path,
+                                       uncheckable(unit.path)
+                                               ? std::nullopt
+                                               : m_folders.resolveUnit(project.folder, unit.path)));
+    }
+    const std::set<std::u16string> listed(dprojKeys.begin(), dprojKeys.end());
+    std::set<std::u16string> named, joinedNames;
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
-        projectKeys.insert(unitKey(entry.path));
-        if (!dprojKeys.contains(unitKey(entry.path)))
+        if (entry.clause.joined) {
+            joinedNames.insert(platform::upperCase(entry.clause.name));
+            continue;
+        }
+        const std::u16string key = comparedBy(entry.path, entry.resolved);
+        named.insert(key);
+        if (!listed.contains(key))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
                         + inApostrophes(entry.clause.path));
     }
     const std::size_t past = project.entries.size();
-    for (const DprojUnit &unit : project.dproj->units) {
-        if (!projectKeys.contains(unitKey(unit.path)))
+    for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
+        const DprojUnit &unit = project.dproj->units[k];
+        const std::u16string_view file = lastName(unit.path);
+        const std::u16string unitName = platform::upperCase(file.substr(0, file.rfind(u'.')));
+        if (!named.contains(dprojKeys[k]) && !joinedNames.contains(unitName))
             add(project, past, long(unit.line), Rule::NotInProjectFile,
                 u"not in the project file: " + inApostrophes(unit.path));
     }

@@ -2,7 +2,9 @@
 
 #include "unitpaths.h"
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 class DiskInterface;
@@ -78,5 +80,6 @@ private:
     Say m_note;
     Say m_error;
     FolderCache m_folders;
+    std::set<std::filesystem::path> m_unreadableDprojs; // those whose error was said
     bool m_found = false;
 };

@@ -12,6 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the compilers add to a unit path that names no file, in the order they try them.
+constexpr std::u16string_view sourceExtensions[] = { u".pas", u".pp" };
+
+bool hasControlCharacter(std::string_view name)
+{
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+}
+
 bool isSeparator(char16_t c)
 {
     return c == u'\\' || c == u'/';
@@ -162,6 +171,22 @@ std::optional<FolderCache::Resolved> FolderCache::resolve(const fs::path &folder
     return Resolved{ at, spelling };
 }
 
+std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &folder,
+                                                              std::u16string_view path)
+{
+    if (auto asWritten = resolve(folder, path))
+        return asWritten;
+    if (lastName(path).empty())
+        return std::nullopt;
+    for (const std::u16string_view extension : sourceExtensions) {
+        if (auto found = resolve(folder, std::u16string(path) + std::u16string(extension))) {
+            found->spelling.resize(path.size());
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 fs::path FolderCache::rootOf(const fs::path &project)
 {
     for (fs::path at = project;; at = at.parent_path()) {
@@ -183,19 +208,30 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
                 m_disk, root,
                 [&](const std::string &relative) {
                     const std::string file = nameOf(pathOf(relative).filename());
-                    files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
+                    if (!hasControlCharacter(relative))
+                        files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
                 },
                 [](const std::string &) {}, // a file elsewhere is no fix for this tree
                 [](const std::string &, const std::string &) {}); // what it cannot read, it
                                                                   // cannot suggest
         known = m_roots.emplace(root, std::move(files)).first;
     }
-    const auto found = known->second.find(platform::upperCase(name));
-    if (found == known->second.end() || found->second.size() != 1)
+    const std::string *only = nullptr;
+    const std::u16string upper = platform::upperCase(name);
+    for (const std::u16string_view added :
+         { std::u16string_view(), sourceExtensions[0], sourceExtensions[1] }) {
+        const auto found = known->second.find(upper + platform::upperCase(added));
+        if (found == known->second.end())
+            continue;
+        if (only || found->second.size() != 1)
+            return std::nullopt;
+        only = &found->second.front();
+    }
+    if (!only)
         return std::nullopt;
 
     // From `project` up to where it meets the file's path below the root, then down to it.
-    const std::u16string below = utf::fromUtf8(found->second.front());
+    const std::u16string below = utf::fromUtf8(*only);
     const std::u16string from = utf::fromUtf8(nameOf(project.lexically_relative(root)));
     const std::vector<std::u16string_view> down = namesOf(below);
     std::vector<std::u16string_view> here;

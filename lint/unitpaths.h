@@ -60,10 +60,18 @@ public:
     };
     std::optional<Resolved> resolve(const std::filesystem::path &folder, std::u16string_view path);
 
-    // The one file named `name` (any letter case) below `project`'s root, as a path relative to
-    // `project` with "\" and the names as on disk; nothing when there is no such file or more
-    // than one. The root is the nearest folder at or above `project` that holds ".git", else
-    // `project` itself; folders whose names start with "." are not searched.
+    // Where the unit path `path` leads from `folder`, as the compilers read it: as written, else
+    // with ".pas" added, else with ".pp" added, the first that is a file. `spelling` is the path
+    // as written spelt as on disk, without an extension added.
+    std::optional<Resolved> resolveUnit(const std::filesystem::path &folder,
+                                        std::u16string_view path);
+
+    // The one file named `name`, or `name` with ".pas" or ".pp" added (any letter case), below
+    // `project`'s root, as a path relative to `project` with "\" and the names as on disk;
+    // nothing when there is no such file or more than one across those names. The root is the
+    // nearest folder at or above `project` that holds ".git", else `project` itself; folders
+    // whose names start with "." are not searched, and a name holding a control character is
+    // never offered.
     std::optional<std::u16string> findBelowRoot(const std::filesystem::path &project,
                                                 std::u16string_view name);
 

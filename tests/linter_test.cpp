@@ -3,6 +3,7 @@
 
 #include "lint.h"
 #include "memorydisk.h"
+#include "namedcase.h"
 #include "projecttext.h"
 #include "utf.h"
 #include "walk.h"
@@ -19,26 +20,27 @@ class LintRules : public testing::Test
 protected:
     void SetUp() override { disk.folder("/repo/.git"); }
 
-    // Lints App.dpr holding `units` (whole lines, CR LF) in its uses clause; the findings.
+    // Lints the project file holding `units` (whole lines, CR LF) in its uses clause; the
+    // findings. One linter serves the whole test, as one serves a run.
     std::vector<Finding> lint(const std::string &units, LintOptions options = {})
     {
         const std::string text = "program App;\r\nuses\r\n" + units + "\r\nbegin\r\nend.\r\n";
-        std::vector<Finding> findings;
-        Linter linter(
-                disk, [&](const Finding &finding) { findings.push_back(finding); },
-                [&](const std::string &name, const std::string &what) {
-                    notes.push_back(name + ": " + what);
-                },
-                [&](const std::string &name, const std::string &what) {
-                    errors.push_back(name + ": " + what);
-                });
+        found.clear();
         linter.lint(project, project, ProjectText(utf::fromUtf8(text)), options);
-        return findings;
+        return found;
     }
 
-    const std::string project = "/repo/src/App/App.dpr";
+    std::string project = "/repo/src/App/App.dpr";
     MemoryDisk disk;
     std::vector<std::string> notes, errors;
+    std::vector<Finding> found;
+    Linter linter{ disk, [this](const Finding &finding) { found.push_back(finding); },
+                   [this](const std::string &name, const std::string &what) {
+                       notes.push_back(name + ": " + what);
+                   },
+                   [this](const std::string &name, const std::string &what) {
+                       errors.push_back(name + ": " + what);
+                   } };
 };
 
 std::string textOf(const std::vector<Finding> &findings)
@@ -82,6 +84,109 @@ TEST_F(LintRules, ReportsEachFindingWithItsRuleAndLevelInLineOrder)
                                                     { Rule::NotInProjectFile, Level::Warning } }));
     EXPECT_EQ(notes, std::vector<std::string>{});
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A case of what a path finds: the files below /repo, the lines of App.dpr's uses clause, and
+// the findings and notes (line 3 is the clause's first) with the letter case checked.
+struct PathCase : NamedCase
+{
+    std::vector<const char *> files;
+    const char *units;
+    const char *findings; // "LINE: message" lines
+    const char *notes = "";
+};
+
+class LintPaths : public LintRules, public testing::WithParamInterface<PathCase>
+{ };
+
+const PathCase pathCases[] = {
+    { "ExtensionLessPathFindsItsPas",
+      { "/repo/src/App/base/uhelper.pas" },
+      "  uhelper in 'base\\uhelper';",
+      "" },
+    { "ExtensionLessPathFindsItsPp", { "/repo/src/App/x.pp" }, "  x in 'x';", "" },
+    { "PathAsWrittenComesFirst",
+      { "/repo/src/App/x", "/repo/src/App/x.pas" },
+      "  x in 'X';",
+      "3: letter case differs from the file: 'X' (file: 'x')\n" },
+    { "DottedNameFindsItsPas",
+      { "/repo/src/App/src/mormot.core.base.pas" },
+      "  mormot.core.base in 'src\\mormot.core.base';",
+      "" },
+    { "LetterCaseIsComparedWithoutTheExtensionAdded",
+      { "/repo/src/App/Base/UHelper.PAS" },
+      "  uhelper in 'base\\uhelper';",
+      "3: letter case differs from the file: 'base\\uhelper' (file: 'Base\\UHelper')\n" },
+    { "HintSearchesTheNamesWithExtensionsAdded",
+      { "/repo/run/JvgQPrintPreview.pas" },
+      "  JvgQPrintPreview in '..\\run\\JvgQPrintPreview';",
+      "3: unit file not found: '..\\run\\JvgQPrintPreview' (found: "
+      "'..\\..\\run\\JvgQPrintPreview.pas')\n" },
+    { "NoHintWhenTheNamesFindTwoFiles",
+      { "/repo/lib/X.pas", "/repo/lib/X.pp" },
+      "  X in 'X';",
+      "3: unit file not found: 'X'\n" },
+    { "NoHintNamingAControlCharacter",
+      { "/repo/lib/a\nb/X.pas" },
+      "  X in 'X.pas';",
+      "3: unit file not found: 'X.pas'\n" },
+    { "PathBuiltFromStringsIsNotChecked",
+      {},
+      "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas',\r\n"
+      "  avutil in 'lib\\'\r\n   + FFMPEG_DIR + '\\avutil.pas';",
+      "",
+      "/repo/src/App/App.dpr:3: a path built from more than one string is not checked: 'lib\\' "
+      "+ ...\n"
+      "/repo/src/App/App.dpr:4: a path built from more than one string is not checked: 'lib\\' "
+      "+ ...\n" },
+};
+
+TEST_P(LintPaths, FindsWhatTheCompilersFind)
+{
+    const PathCase &c = GetParam();
+    for (const char *file : c.files)
+        disk.file(file);
+    std::string findings;
+    for (const Finding &finding : lint(c.units, { .letterCase = true, .verbose = true }))
+        findings += std::to_string(finding.line) + ": " + utf::toUtf8(finding.message) + "\n";
+    EXPECT_EQ(findings, c.findings);
+    std::string said;
+    for (const std::string &note : notes)
+        said += note + "\n";
+    EXPECT_EQ(said, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LintPaths, testing::ValuesIn(pathCases), CaseName());
+
+// The .dproj is compared by the files both sides lead to, each from its own folder: two
+// spellings of one file agree, paths that lead nowhere are compared by their spelling, and a
+// path built from strings is taken as the .dproj's unit of its name.
+TEST_F(LintRules, ComparesTheDprojByFile)
+{
+    project = "/repo/serv/ServBook.dpr";
+    disk.file("/repo/serv/ServBookMain.pas");
+    disk.file("/repo/serv/ServBook.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"ServBookMain.pas\"/>\r\n"
+              "<DCCReference Include=\"gone\\Lost.pas\"/>\r\n"
+              "<DCCReference Include=\"lib\\ffmpeg\\avcodec.pas\"/>\r\n"
+              "<DCCReference Include=\"Extra.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  ServBookMain in '..\\serv\\ServBookMain.pas',\r\n"
+                          "  Lost in 'Gone/LOST.pas',\r\n"
+                          "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas';")),
+              project + ":4: unit file not found: 'Gone/LOST.pas'\n"
+                      + "/repo/serv/ServBook.dproj:5: not in the project file: 'Extra.pas'\n");
+}
+
+// A .dproj that cannot be read is said once, however many project files stand beside it.
+TEST_F(LintRules, SaysABrokenDprojOnce)
+{
+    disk.file("/repo/src/App/App.dproj", "<Project>\r\n<ItemGroup>\r\n");
+    disk.file("/repo/src/App/App.dpk", "package App;\r\n\r\nend.\r\n");
+    lint("  Main in 'Main.pas';");
+    project = "/repo/src/App/App.dpk";
+    lint("");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("/repo/src/App/App.dproj: line ")) << errors[0];
 }
 
 // A walk takes files and links to files inside the folder named; links that lead out of it,
