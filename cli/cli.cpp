@@ -1,12 +1,14 @@
 #include "cli.h"
 
 #include "arguments.h"
+#include "capacity.h"
 #include "disk.h"
 #include "error.h"
 #include "linebreaks.h"
 #include "linediff.h"
 #include "lint.h"
 #include "platform.h"
+#include "printedname.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
@@ -49,13 +51,58 @@ bool unchanged(const FileRewrite &rewrite)
             && (rewrite.found == rewrite.written || rewrite.found == linebreaks::Style::None);
 }
 
-// The message for `e` on the command line: the line it lies on in front, where the message
-// does not say it already.
-std::string reasonOf(const Error &e)
+// `bytes` in MiB, to a tenth.
+std::string inMiB(std::uintmax_t bytes)
 {
-    if (e.kind() == ErrorKind::NoMapping && e.line() > 0)
-        return "line " + std::to_string(e.line()) + ": " + e.message();
-    return e.message();
+    const std::uintmax_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
+}
+
+// The message for `e` about `file` on the command line: the line it lies on in front, where the
+// message does not say it already, and what helps to understand it after it. `inputSize` is
+// how many bytes of the file were read.
+std::string reasonOf(const Error &e, const std::string &file, std::size_t inputSize,
+                     DiskInterface &disk)
+{
+    switch (e.kind()) {
+    case ErrorKind::NoMapping:
+        return e.line() > 0 ? "line " + std::to_string(e.line()) + ": " + e.message() : e.message();
+    case ErrorKind::TooLarge: {
+        // The limit is the editor's, in characters; the size is the one a person sees of the
+        // file, or what was read of a stream, which reading stops short of its end.
+        std::error_code unknown;
+        std::uintmax_t size = 0;
+        if (file != "-" && disk.kindOf(pathOf(file)) == DiskInterface::Kind::File)
+            size = std::filesystem::file_size(pathOf(file), unknown);
+        const bool fromStream = size == 0 || unknown;
+        const bool cut = fromStream && inputSize >= 3 * std::size_t(MemoCapacity);
+        return e.message() + " (the limit is " + std::to_string(MemoCapacity / (1024 * 1024))
+                + " Mi characters with CR LF breaks; "
+                + (file == "-" ? "standard input holds " : "the file holds ")
+                + (cut ? "more than " : "") + inMiB(fromStream ? inputSize : size) + ")";
+    }
+    case ErrorKind::CannotOpen:
+        // A name written for Windows on a system whose separator is "/".
+        if (std::filesystem::path::preferred_separator != '\\' && file != "-"
+            && file.find('\\') != std::string::npos
+            && disk.kindOf(pathOf(file)) == DiskInterface::Kind::Missing)
+            return e.message() + " (\\ is not a folder separator here; write /)";
+        return e.message();
+    default:
+        return e.message();
+    }
+}
+
+// Whether the file `name` has no write permission for anyone: read-only, as the read-only
+// attribute makes a file on Windows.
+bool isReadOnly(const std::string &name)
+{
+    using std::filesystem::perms;
+    std::error_code error;
+    const perms permissions = std::filesystem::status(pathOf(name), error).permissions();
+    return !error
+            && (permissions & (perms::owner_write | perms::group_write | perms::others_write))
+            == perms::none;
 }
 
 class Runner
@@ -65,8 +112,12 @@ public:
         : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
           m_linter(
                   m_disk, [this](const Finding &finding) { report(finding); },
-                  [this](const std::string &name, const std::string &what) { note(name, what); },
-                  [this](const std::string &name, const std::string &what) { error(name, what); })
+                  [this](const std::string &file, long line, const std::string &what) {
+                      note(file, what, line);
+                  },
+                  [this](const std::string &file, long line, const std::string &what) {
+                      error(file, what, line);
+                  })
     { }
 
     ExitCode run(const std::vector<std::string> &args);
@@ -106,15 +157,19 @@ private:
         m_err.write(text.data(), std::streamsize(text.size()));
         m_err.flush();
     }
-    void error(const std::string &name, const std::string &reason)
+    // Says `reason` about `name` (at `line`, where not 0) on standard error, on one line
+    // whatever the name holds.
+    void error(const std::string &name, const std::string &reason, long line = 0)
     {
-        say(std::string(programName) + ": error: " + name + ": " + reason);
+        say(std::string(programName) + ": error: " + printedLocation(name, line) + ": "
+            + printedText(reason));
         m_failed = true;
     }
-    void note(const std::string &name, const std::string &what)
+    void note(const std::string &name, const std::string &what, long line = 0)
     {
         if (!m_arguments.quiet)
-            say(std::string(programName) + ": note: " + name + ": " + what);
+            say(std::string(programName) + ": note: " + printedLocation(name, line) + ": "
+                + printedText(what));
     }
     std::string encoded(const FileRewrite &rewrite) const
     {
@@ -133,6 +188,7 @@ private:
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_wouldChange = false;
+    std::size_t m_inputSize = 0; // the bytes read of the file at hand
 };
 
 ExitCode Runner::run(const std::vector<std::string> &args)
@@ -165,7 +221,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
             try {
                 process(file);
             } catch (const Error &e) {
-                error(file == "-" ? stdinName : file, reasonOf(e));
+                error(file == "-" ? stdinName : file, reasonOf(e, file, m_inputSize, m_disk));
             }
         }
     }
@@ -178,17 +234,24 @@ std::string Runner::readInput(const std::string &file)
 {
     // Rewriting takes a regular file alone, refused before it is read; reading takes a pipe too,
     // as <(git show HEAD:Project.dpr) gives.
-    if (file != "-")
-        return readProjectFile(file,
-                               m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
-                                                                 : platform::FileKind::Any);
+    m_inputSize = 0;
+    if (file != "-") {
+        std::string bytes =
+                readProjectFile(file,
+                                m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
+                                                                  : platform::FileKind::Any);
+        m_inputSize = bytes.size();
+        return bytes;
+    }
     // Someone who typed the bare command would otherwise face a silent wait.
     if (m_inIsTerminal && m_arguments.noFileNamed && !m_arguments.quiet)
         say(std::string(programName)
             + ": reading a project file from standard input; end it with Ctrl-D "
               "(Ctrl-Z, Enter on Windows), or see '"
             + std::string(programName) + " --help'");
-    return readProjectInput(m_in);
+    std::string bytes = readProjectInput(m_in);
+    m_inputSize = bytes.size();
+    return bytes;
 }
 
 // Reads `file`, decodes it through the load pipeline the window uses too, and sorts it.
@@ -281,9 +344,18 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
         return; // not touched, so its modification time stays
     const std::string result = encoded(rewrite);
     if (m_arguments.mode == Mode::InPlace) {
-        writeProjectFile(file, result);
+        try {
+            writeProjectFile(file, result);
+        } catch (const Error &e) {
+            // The system's reason says only that permission is denied; the user's fix differs.
+            if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))
+                throw Error(ErrorKind::CannotCreate,
+                            "Cannot create file \"" + platform::fullPath(file)
+                                    + "\". The file is read-only");
+            throw;
+        }
         if (!m_arguments.quiet)
-            say(std::string(programName) + ": " + rewrite.name + ": rewritten");
+            say(std::string(programName) + ": " + printedName(rewrite.name) + ": rewritten");
         return;
     }
     // The same text with other breaks: only the breaks change, which a diff of every line
@@ -299,7 +371,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
     if (!showsDiff(m_arguments.mode))
         return;
     if (rewrite.found != rewrite.written && rewrite.found != linebreaks::Style::None && !breaksSaid)
-        outputLine(rewrite.name + ": " + breaksChange(rewrite));
+        outputLine(printedName(rewrite.name) + ": " + breaksChange(rewrite));
     if (!onlyBreaks)
         showDiff(rewrite, result);
 }
@@ -313,7 +385,7 @@ void Runner::showDiff(const FileRewrite &rewrite, const std::string &result)
         output(lineDiff(rewrite.name, rewrite.bytes, result));
         return;
     }
-    outputLine(rewrite.name
+    outputLine(printedName(rewrite.name)
                + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
     const std::u16string before =
             linebreaks::withBreaks(rewrite.before, linebreaks::breakOf(rewrite.written));

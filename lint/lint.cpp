@@ -4,6 +4,7 @@
 #include "dproj.h"
 #include "pascalsyntax.h"
 #include "platform.h"
+#include "printedname.h"
 #include "projecttext.h"
 #include "utf.h"
 #include "walk.h"
@@ -57,10 +58,8 @@ Level levelOf(Rule rule)
 
 std::string textLine(const Finding &finding)
 {
-    std::string line = finding.file;
-    if (finding.line > 0)
-        line += ":" + std::to_string(finding.line);
-    return line + ": " + utf::toUtf8(finding.message) + "\n";
+    return printedLocation(finding.file, finding.line) + ": "
+            + printedText(utf::toUtf8(finding.message)) + "\n";
 }
 
 // One project file on its way through the checks.
@@ -87,11 +86,6 @@ struct Linter::Project
     std::vector<Entry> entries;
     std::optional<Dproj> dproj;
     std::vector<Found> found;
-
-    std::string where(const Entry &entry) const
-    {
-        return name + ":" + std::to_string(entry.clause.line + 1);
-    }
 };
 
 namespace {
@@ -117,14 +111,14 @@ std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs
     const std::optional<std::string> bytes = disk.read(path, maxDprojBytes, reason);
     if (!bytes) {
         unreadable.insert(path);
-        error(dproj.name,
+        error(dproj.name, 0,
               "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
         return std::nullopt;
     }
     const auto elements = platform::readXmlElements(*bytes, reason);
     if (!elements) {
         unreadable.insert(path);
-        error(dproj.name, reason);
+        error(dproj.name, 0, reason);
         return std::nullopt;
     }
     if (!dprojBelongsTo(*elements, folders, folder, projectName))
@@ -186,14 +180,15 @@ void Linter::resolveEntries(Project &project, const LintOptions &options)
         entry.path = singleApostrophes(entry.clause.path);
         if (entry.clause.joined) {
             if (options.verbose)
-                m_note(project.where(entry),
+                m_note(project.name, long(entry.clause.line + 1),
                        "a path built from more than one string is not checked: '"
                                + utf::toUtf8(entry.clause.path) + "' + ...");
             continue;
         }
         if (const auto why = uncheckable(entry.clause.path)) {
             if (options.verbose)
-                m_note(project.where(entry), *why + ": '" + utf::toUtf8(entry.clause.path) + "'");
+                m_note(project.name, long(entry.clause.line + 1),
+                       *why + ": '" + utf::toUtf8(entry.clause.path) + "'");
             continue;
         }
         entry.checkable = true;

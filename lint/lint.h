@@ -35,7 +35,8 @@ struct Finding
 };
 
 // `finding` as one line of text, "FILE:LINE: message" (or "FILE: message" without a line), the
-// form compilers use, so that editors and CI annotate the line; its '\n' included.
+// form compilers use, so that editors and CI annotate the line; its '\n' included. The name is
+// quoted and the message escaped where they hold what would break the line.
 std::string textLine(const Finding &finding);
 
 // What lint looks at beyond missing unit files.
@@ -51,8 +52,9 @@ struct LintOptions
 class Linter
 {
 public:
-    // Says `what` about `name` (a file, or FILE:LINE): a note, or an error.
-    using Say = std::function<void(const std::string &name, const std::string &what)>;
+    // Says `what` about `file` (as the messages show it), at its 1-based `line` (0 for none): a
+    // note, or an error.
+    using Say = std::function<void(const std::string &file, long line, const std::string &what)>;
     using Report = std::function<void(const Finding &finding)>;
 
     Linter(DiskInterface &disk, Report report, Say note, Say error);

@@ -3,6 +3,7 @@
 #include "asciicase.h"
 #include "disk.h"
 #include "platform.h"
+#include "printedname.h"
 
 #include <algorithm>
 #include <optional>
@@ -120,7 +121,8 @@ std::vector<std::string> filesOf(DiskInterface &disk, const std::string &argumen
             [&](const std::string &relative) {
                 if (isProjectFileName(relative))
                     outside(start + relative,
-                            "skipped: a link to a file outside the folder " + argument);
+                            "skipped: a link to a file outside the folder "
+                                    + printedName(argument));
             },
             [&](const std::string &relative, const std::string &reason) {
                 const std::string name = relative.empty() ? argument : start + relative;

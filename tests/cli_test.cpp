@@ -273,6 +273,62 @@ TEST_F(CliFiles, AWalkSkipsLinksToFilesOutsideTheFolderNamed)
     EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
 }
 
+// A name holding what would break a line is printed quoted, the way git quotes paths, in
+// findings, in the files --check lists and in errors: one message is always one line.
+TEST_F(CliFiles, QuotesNamesThatWouldBreakALine)
+{
+    const std::string tree = dir.filePath("tree");
+    std::error_code error;
+    fs::create_directories(toPath(tree), error);
+    if (!writeBytes(tree + "/a\nb.dpr", fileBytes(cliData("unsorted-utf8.dpr"))))
+        GTEST_SKIP() << "no newline in a file name here";
+    ASSERT_TRUE(writeBytes(tree + "/l\tx\xFF.dpr", "program X;\r\nuses\r\n  A in 'A.pas';\r\n"));
+    const Result check = sortCli({ "--check", tree });
+    EXPECT_EQ(check.out,
+              "\"" + tree + "/a\\nb.dpr\": would be rewritten\n\"" + tree
+                      + "/l\\tx\\377.dpr\": would be rewritten\n");
+
+    const Result lint = sortCli({ "--lint", tree + "/l\tx\xFF.dpr" });
+    EXPECT_EQ(lint.out, "\"" + tree + "/l\\tx\\377.dpr\":3: unit file not found: 'A.pas'\n");
+
+    const std::string gone = tree + "/gone\r.dpr";
+    const Result missing = sortCli({ "--check", gone });
+    EXPECT_EQ(missing.err,
+              "kelvane-sort: error: \"" + tree + "/gone\\r.dpr\": Cannot open file \""
+                      + nativeFullPath(tree) + "/gone\\r.dpr\". " + platformtexts::noSuchFile
+                      + "\n");
+}
+
+// What the user can do about a failure is said with it: a read-only file, the size limit with
+// the file's size, a "\" where the system separates folders with "/".
+TEST_F(CliFiles, SaysWhatHelpsWithAFailure)
+{
+    const std::string readOnly = copy("unsorted-utf8.dpr");
+    fs::permissions(toPath(readOnly), fs::perms::owner_read | fs::perms::group_read);
+    const Result rewrite = sortCli({ "-i", readOnly });
+    EXPECT_EQ(rewrite.err,
+              "kelvane-sort: error: " + readOnly + ": Cannot create file \""
+                      + nativeFullPath(readOnly) + "\". The file is read-only\n");
+    EXPECT_EQ(rewrite.code, ExitCode::Error);
+    EXPECT_EQ(fileBytes(readOnly), fileBytes(cliData("unsorted-utf8.dpr")));
+
+    const std::string huge = dir.filePath("Huge.dpr");
+    ASSERT_TRUE(writeBytes(huge, "program Huge;\r\n"));
+    fs::resize_file(toPath(huge), 18035507); // 17.2 MiB of zero bytes, each one character
+    EXPECT_EQ(sortCli({ "--check", huge }).err,
+              "kelvane-sort: error: " + huge
+                      + ": Text exceeds memo capacity (the limit is 16 Mi characters with CR LF "
+                        "breaks; the file holds 17.2 MiB)\n");
+
+    const std::string windowsName = dir.filePath("src\\App.dpr");
+    const std::string hint = fs::path::preferred_separator == '\\'
+            ? ""
+            : " (\\ is not a folder separator here; write /)";
+    EXPECT_TRUE(sortCli({ "--check", windowsName }).err.ends_with(hint + "\n"));
+    ASSERT_TRUE(writeBytes(windowsName, "program App;\r\n"));
+    EXPECT_FALSE(contains(sortCli({ "--lint", windowsName }).err, "separator"));
+}
+
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)
 {
     const std::string lf = copy("unsorted-utf8-lf.dpr");

@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      LOST_OUTPUT("Broken pipe") },
                         StreamFault{
                                 "endless_standard_input", "$K < /dev/zero",
-                                "kelvane-sort: error: <stdin>: Text exceeds memo capacity\n" }),
+                                "kelvane-sort: error: <stdin>: Text exceeds memo capacity (the "
+                                "limit is 16 Mi characters with CR LF breaks; standard input "
+                                "holds more than 48.0 MiB)\n" }),
         CaseName());
 
 #undef LOST_OUTPUT

@@ -4,6 +4,7 @@
 #include "lint.h"
 #include "memorydisk.h"
 #include "namedcase.h"
+#include "printedname.h"
 #include "projecttext.h"
 #include "utf.h"
 #include "walk.h"
@@ -35,11 +36,11 @@ protected:
     std::vector<std::string> notes, errors;
     std::vector<Finding> found;
     Linter linter{ disk, [this](const Finding &finding) { found.push_back(finding); },
-                   [this](const std::string &name, const std::string &what) {
-                       notes.push_back(name + ": " + what);
+                   [this](const std::string &file, long line, const std::string &what) {
+                       notes.push_back(printedLocation(file, line) + ": " + what);
                    },
-                   [this](const std::string &name, const std::string &what) {
-                       errors.push_back(name + ": " + what);
+                   [this](const std::string &file, long line, const std::string &what) {
+                       errors.push_back(printedLocation(file, line) + ": " + what);
                    } };
 };
 
@@ -187,6 +188,28 @@ TEST_F(LintRules, SaysABrokenDprojOnce)
     lint("");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("/repo/src/App/App.dproj: line ")) << errors[0];
+}
+
+// Names are printed as they are unless they would break a line or be misread; then quoted as
+// git quotes paths.
+TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
+{
+    const bool backslashSeparates = std::filesystem::path::preferred_separator == '\\';
+    const std::pair<std::string, std::string> cases[] = {
+        { "src/App.dpr", "src/App.dpr" },
+        { "Формы/Глав.dpr", "Формы/Глав.dpr" },
+        { "a\nb.dpr", "\"a\\nb.dpr\"" },
+        { "a\r\tb\x7F\x01.dpr", "\"a\\r\\tb\\177\\001.dpr\"" },
+        { "say \"hi\".dpr", "\"say \\\"hi\\\".dpr\"" },
+        { "bad\xFF\xC3.dpr", "\"bad\\377\\303.dpr\"" },
+        { "\xED\xA0\x80.dpr", "\"\\355\\240\\200.dpr\"" }, // a surrogate, not UTF-8
+        { "a\\b.dpr", backslashSeparates ? "a\\b.dpr" : "\"a\\\\b.dpr\"" },
+        { "a\\b\n.dpr", "\"a\\\\b\\n.dpr\"" },
+    };
+    for (const auto &[name, printed] : cases)
+        EXPECT_EQ(printedName(name), printed) << name;
+    EXPECT_EQ(printedText("Cannot open file \"/a\nb\". reason"),
+              "Cannot open file \"/a\\nb\". reason");
 }
 
 // A walk takes files and links to files inside the folder named; links that lead out of it,
