@@ -109,9 +109,9 @@ class Runner
 {
 public:
     Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
-        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
+        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal), m_folders(m_disk),
           m_linter(
-                  m_disk, [this](const Finding &finding) { report(finding); },
+                  m_folders, [this](const Finding &finding) { report(finding); },
                   [this](const std::string &file, long line, const std::string &what) {
                       note(file, what, line);
                   },
@@ -182,6 +182,7 @@ private:
     std::istream &m_in;
     bool m_inIsTerminal;
     RealDisk m_disk;
+    FolderCache m_folders; // lint's view of the disk, which its walks share
     Linter m_linter;
     Arguments m_arguments;
     SortOptions m_sortOptions;

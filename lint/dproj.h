@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foldercache.h"
 #include "platform.h"
-#include "unitpaths.h"
 
 #include <cstddef>
 #include <filesystem>

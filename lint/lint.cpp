@@ -1,11 +1,11 @@
 #include "lint.h"
 
-#include "disk.h"
 #include "dproj.h"
 #include "pascalsyntax.h"
 #include "platform.h"
 #include "printedname.h"
 #include "projecttext.h"
+#include "unitpaths.h"
 #include "utf.h"
 #include "walk.h"
 
@@ -93,9 +93,9 @@ namespace {
 // The .dproj that belongs to the project file `name` (`file` on disk in `folder`) and lists
 // units, read; nothing when there is none. One that cannot be read is an error of its own,
 // said once however many project files stand beside it: `unreadable` holds those said.
-std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs::path &folder,
-                             const std::string &name, const std::string &file,
-                             std::set<fs::path> &unreadable, const Linter::Say &error)
+std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const std::string &name,
+                             const std::string &file, std::set<fs::path> &unreadable,
+                             const Linter::Say &error)
 {
     const std::string projectName = nameOf(pathOf(file).filename());
     const FolderCache::Entry *entry = dprojBeside(folders, folder, projectName);
@@ -108,7 +108,7 @@ std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs
     if (unreadable.contains(path))
         return std::nullopt;
     std::string reason;
-    const std::optional<std::string> bytes = disk.read(path, maxDprojBytes, reason);
+    const std::optional<std::string> bytes = folders.read(path, maxDprojBytes, reason);
     if (!bytes) {
         unreadable.insert(path);
         error(dproj.name, 0,
@@ -131,9 +131,9 @@ std::optional<Dproj> dprojOf(DiskInterface &disk, FolderCache &folders, const fs
 
 } // namespace
 
-Linter::Linter(DiskInterface &disk, Report report, Say note, Say error)
-    : m_disk(disk), m_report(std::move(report)), m_note(std::move(note)), m_error(std::move(error)),
-      m_folders(disk)
+Linter::Linter(FolderCache &folders, Report report, Say note, Say error)
+    : m_report(std::move(report)), m_note(std::move(note)), m_error(std::move(error)),
+      m_folders(folders)
 { }
 
 void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message)
@@ -155,8 +155,7 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
         project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
     if (onDisk)
-        project.dproj =
-                dprojOf(m_disk, m_folders, project.folder, name, file, m_unreadableDprojs, m_error);
+        project.dproj = dprojOf(m_folders, project.folder, name, file, m_unreadableDprojs, m_error);
 
     resolveEntries(project, options);
     checkMissingFiles(project);

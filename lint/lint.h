@@ -1,13 +1,12 @@
 #pragma once
 
-#include "unitpaths.h"
+#include "foldercache.h"
 
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
-class DiskInterface;
 class ProjectText;
 
 // The kinds of finding, each with the level it is reported at.
@@ -48,7 +47,7 @@ struct LintOptions
 
 // kelvane-sort --lint: finds the unit files a project or package file names that do not exist,
 // and the units it and its .dproj do not share, and hands each finding to a sink in the order
-// of the lines they are on. Reads the disk through `disk`, once per folder, and writes nothing.
+// of the lines they are on. Reads the disk, once per folder, and writes nothing.
 class Linter
 {
 public:
@@ -57,7 +56,8 @@ public:
     using Say = std::function<void(const std::string &file, long line, const std::string &what)>;
     using Report = std::function<void(const Finding &finding)>;
 
-    Linter(DiskInterface &disk, Report report, Say note, Say error);
+    // Reads the disk through `folders`, which may serve a walk of the same run too.
+    Linter(FolderCache &folders, Report report, Say note, Say error);
 
     // Checks the project file `name` (as the messages show it) whose text is `text`; `file` is
     // where it is on disk, "-" for standard input, whose paths are taken from the current
@@ -77,11 +77,10 @@ private:
     void checkDproj(Project &project);
     void add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message);
 
-    DiskInterface &m_disk;
     Report m_report;
     Say m_note;
     Say m_error;
-    FolderCache m_folders;
+    FolderCache &m_folders;
     std::set<std::filesystem::path> m_unreadableDprojs; // those whose error was said
     bool m_found = false;
 };

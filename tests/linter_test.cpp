@@ -35,7 +35,8 @@ protected:
     MemoryDisk disk;
     std::vector<std::string> notes, errors;
     std::vector<Finding> found;
-    Linter linter{ disk, [this](const Finding &finding) { found.push_back(finding); },
+    FolderCache folders{ disk };
+    Linter linter{ folders, [this](const Finding &finding) { found.push_back(finding); },
                    [this](const std::string &file, long line, const std::string &what) {
                        notes.push_back(printedLocation(file, line) + ": " + what);
                    },
@@ -188,6 +189,30 @@ TEST_F(LintRules, SaysABrokenDprojOnce)
     lint("");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("/repo/src/App/App.dproj: line ")) << errors[0];
+}
+
+// A run reads each folder once, however many project files it holds and however many
+// questions lint asks about it: the walk, the .dproj beside each file, the paths, the hints.
+TEST_F(LintRules, ReadsEachFolderOnce)
+{
+    for (const char *name : { "A", "B", "C" }) {
+        disk.file("/repo/src/App/" + std::string(name) + ".dpr");
+        disk.file("/repo/src/App/" + std::string(name) + ".dproj",
+                  "<Project><ItemGroup><DCCReference Include=\"Main.pas\"/></ItemGroup></Project>");
+    }
+    disk.file("/repo/src/App/Main.pas");
+    disk.file("/repo/lib/deep/Moved.pas");
+    const std::vector<std::string> files = filesOf(
+            folders, "/repo", [](const std::string &, const std::string &) {},
+            [](const std::string &, const std::string &) {});
+    ASSERT_EQ(files.size(), 3u);
+    for (const std::string &file : files) {
+        project = file;
+        lint("  Main in 'main.pas',\r\n  Moved in 'Moved.pas';");
+    }
+    for (const auto &[folder, times] : disk.listings())
+        EXPECT_EQ(times, 1) << folder;
+    EXPECT_EQ(disk.listings().size(), 5u); // /repo, its .git not walked, src, App, lib, deep
 }
 
 // Names are printed as they are unless they would break a line or be misread; then quoted as
