@@ -17,8 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The larger .dproj files of real projects are a few hundred kilobytes.
-constexpr std::size_t maxDprojBytes = std::size_t(64) * 1024 * 1024;
+// `bytes` in whole MiB where it is a number of them, else in bytes.
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB"
+                                 : std::to_string(bytes) + " bytes";
+}
 
 std::u16string inApostrophes(std::u16string_view path)
 {
@@ -92,10 +97,11 @@ namespace {
 
 // The .dproj that belongs to the project file `name` (`file` on disk in `folder`) and lists
 // units, read; nothing when there is none. One that cannot be read is an error of its own,
-// said once however many project files stand beside it: `unreadable` holds those said.
+// said once however many project files stand beside it: `unreadable` holds those said. One
+// larger than `maxBytes` is not read.
 std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const std::string &name,
-                             const std::string &file, std::set<fs::path> &unreadable,
-                             const Linter::Say &error)
+                             const std::string &file, std::size_t maxBytes,
+                             std::set<fs::path> &unreadable, const Linter::Say &error)
 {
     const std::string projectName = nameOf(pathOf(file).filename());
     const FolderCache::Entry *entry = dprojBeside(folders, folder, projectName);
@@ -108,7 +114,16 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
     if (unreadable.contains(path))
         return std::nullopt;
     std::string reason;
-    const std::optional<std::string> bytes = folders.read(path, maxDprojBytes, reason);
+    // One byte past the limit tells a file at the limit from a larger one.
+    const std::optional<std::string> bytes = folders.read(path, maxBytes + 1, reason);
+    if (bytes && bytes->size() > maxBytes) {
+        unreadable.insert(path);
+        error(dproj.name, 0,
+              "Cannot read file \"" + platform::fullPath(nameOf(path))
+                      + "\". The file is too large: lint reads a .dproj of at most "
+                      + sizeText(maxBytes));
+        return std::nullopt;
+    }
     if (!bytes) {
         unreadable.insert(path);
         error(dproj.name, 0,
@@ -155,7 +170,8 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
         project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
     if (onDisk)
-        project.dproj = dprojOf(m_folders, project.folder, name, file, m_unreadableDprojs, m_error);
+        project.dproj = dprojOf(m_folders, project.folder, name, file, options.maxDprojBytes,
+                                m_unreadableDprojs, m_error);
 
     resolveEntries(project, options);
     checkMissingFiles(project);

@@ -43,6 +43,8 @@ struct LintOptions
 {
     bool letterCase = false; // a path whose letter case differs from the disk's
     bool verbose = false; // a note for each path that cannot be checked
+    // The largest .dproj read; those of real projects are a few hundred kilobytes.
+    std::size_t maxDprojBytes = std::size_t(64) * 1024 * 1024;
 };
 
 // kelvane-sort --lint: finds the unit files a project or package file names that do not exist,

@@ -4,6 +4,7 @@
 #include "lint.h"
 #include "memorydisk.h"
 #include "namedcase.h"
+#include "platform.h"
 #include "printedname.h"
 #include "projecttext.h"
 #include "utf.h"
@@ -189,6 +190,29 @@ TEST_F(LintRules, SaysABrokenDprojOnce)
     lint("");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("/repo/src/App/App.dproj: line ")) << errors[0];
+}
+
+// A .dproj past the size limit is refused as too large, naming the limit, not read in part and
+// taken for broken XML; one at the limit is read.
+TEST_F(LintRules, RefusesADprojPastTheLimitAndNamesIt)
+{
+    const std::string dproj =
+            "<Project><ItemGroup><DCCReference Include=\"Main.pas\"/></ItemGroup></Project>";
+    disk.file("/repo/src/App/Main.pas");
+    disk.file("/repo/src/App/App.dproj", dproj);
+    LintOptions options;
+    options.maxDprojBytes = dproj.size();
+    EXPECT_EQ(textOf(lint("  Main in 'Main.pas';", options)), "");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+
+    disk.file("/repo/src/App/App.dproj", dproj + "\r\n");
+    lint("  Main in 'Main.pas';", options);
+    EXPECT_EQ(errors,
+              std::vector<std::string>{ "/repo/src/App/App.dproj: Cannot read file \""
+                                        + platform::fullPath("/repo/src/App/App.dproj")
+                                        + "\". The file is too large: lint reads a .dproj of at "
+                                          "most "
+                                        + std::to_string(dproj.size()) + " bytes" });
 }
 
 // A run reads each folder once, however many project files it holds and however many
