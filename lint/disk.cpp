@@ -42,8 +42,15 @@ std::optional<std::vector<DiskInterface::Entry>> RealDisk::list(const fs::path &
         std::error_code statusError;
         Entry entry;
         entry.name = nameOf(it->path().filename());
+        // The kind the folder's listing gives costs nothing more; a link's target, and the
+        // rare kind the listing leaves open, need a look of their own.
         entry.isLink = it->is_symlink(statusError);
-        entry.kind = kindOfStatus(it->status(statusError));
+        if (!entry.isLink && it->is_regular_file(statusError))
+            entry.kind = Kind::File;
+        else if (!entry.isLink && it->is_directory(statusError))
+            entry.kind = Kind::Folder;
+        else
+            entry.kind = kindOfStatus(it->status(statusError));
         entries.push_back(std::move(entry));
     }
     if (error) {

@@ -6,6 +6,7 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -25,13 +26,19 @@ bool hasControlCharacter(std::string_view name)
 // A folder as far as it has been read, and the folders below it that have been looked at.
 struct FolderCache::Folder
 {
+    Folder *parent = nullptr; // nothing above the top
+    std::string name; // its last name; the first for a root ("/", "C:")
+
     bool listed = false;
     std::optional<std::vector<DiskInterface::Entry>> listing; // nothing when it cannot be read
     std::string reason; // why it cannot be read
 
     bool indexed = false;
     std::vector<Entry> entries; // in the ordinal order of their names
-    std::vector<std::size_t> byUpper; // indices into `entries`, in the order of their upper case
+    // Indices into `entries` by their names as they are, and by their upper case in the order
+    // of the names; a name spelt as on disk, the common case, is found without upper-casing it.
+    std::unordered_map<std::u16string_view, std::size_t> byText;
+    std::unordered_map<std::u16string_view, std::vector<std::size_t>> byUpper;
 
     std::map<std::string, std::unique_ptr<Folder>> children; // by name
 };
@@ -45,21 +52,38 @@ FolderCache::Folder &FolderCache::folderAt(const fs::path &folder)
     // Windows takes ".." away from a path before it looks at the disk, and so does the cache.
     Folder *at = m_top.get();
     for (const fs::path &part : folder.lexically_normal()) {
-        if (part.empty())
-            continue; // after a trailing separator
-        std::unique_ptr<Folder> &child = at->children[nameOf(part)];
-        if (!child)
-            child = std::make_unique<Folder>();
-        at = child.get();
+        if (!part.empty()) // empty after a trailing separator
+            at = &child(*at, nameOf(part));
     }
     return *at;
 }
 
-FolderCache::Folder &FolderCache::listed(const fs::path &folder)
+FolderCache::Folder &FolderCache::child(Folder &parent, const std::string &name)
 {
-    Folder &at = folderAt(folder);
+    std::unique_ptr<Folder> &child = parent.children[name];
+    if (!child) {
+        child = std::make_unique<Folder>();
+        child->parent = &parent;
+        child->name = name;
+    }
+    return *child;
+}
+
+fs::path FolderCache::pathOf(const Folder &folder)
+{
+    std::vector<const std::string *> names;
+    for (const Folder *at = &folder; at->parent; at = at->parent)
+        names.push_back(&at->name);
+    fs::path path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path /= ::pathOf(**name);
+    return path;
+}
+
+FolderCache::Folder &FolderCache::listed(Folder &at)
+{
     if (!at.listed) {
-        at.listing = m_disk.list(folder.lexically_normal(), at.reason);
+        at.listing = m_disk.list(pathOf(at), at.reason);
         at.listed = true;
     }
     return at;
@@ -68,15 +92,15 @@ FolderCache::Folder &FolderCache::listed(const fs::path &folder)
 std::optional<std::vector<DiskInterface::Entry>> FolderCache::list(const fs::path &folder,
                                                                    std::string &reason)
 {
-    const Folder &at = listed(folder);
+    const Folder &at = listed(folderAt(folder));
     if (!at.listing)
         reason = at.reason;
     return at.listing;
 }
 
-FolderCache::Folder &FolderCache::indexed(const fs::path &folder)
+FolderCache::Folder &FolderCache::indexed(Folder &at)
 {
-    Folder &at = listed(folder);
+    listed(at);
     if (at.indexed)
         return at;
     at.indexed = true;
@@ -94,38 +118,40 @@ FolderCache::Folder &FolderCache::indexed(const fs::path &folder)
     }
     std::sort(at.entries.begin(), at.entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    at.byUpper.resize(at.entries.size());
-    for (std::size_t i = 0; i < at.byUpper.size(); ++i)
-        at.byUpper[i] = i;
-    // Stable: entries of one upper case stay in the order of their names.
-    std::stable_sort(at.byUpper.begin(), at.byUpper.end(), [&](std::size_t a, std::size_t b) {
-        return at.entries[a].upper < at.entries[b].upper;
-    });
+    at.byText.reserve(at.entries.size());
+    at.byUpper.reserve(at.entries.size());
+    for (std::size_t i = 0; i < at.entries.size(); ++i) {
+        at.byText.emplace(at.entries[i].text, i);
+        at.byUpper[at.entries[i].upper].push_back(i);
+    }
     return at;
 }
 
 std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folder,
                                                            std::u16string_view name)
 {
-    const Folder &at = indexed(folder);
-    const std::u16string upper = platform::upperCase(name);
-    const auto first = std::lower_bound(
-            at.byUpper.begin(), at.byUpper.end(), upper,
-            [&](std::size_t i, const std::u16string &key) { return at.entries[i].upper < key; });
+    const Folder &at = indexed(folderAt(folder));
     std::vector<const Entry *> found;
-    for (auto i = first; i != at.byUpper.end() && at.entries[*i].upper == upper; ++i)
-        found.push_back(&at.entries[*i]);
+    const auto same = at.byUpper.find(platform::upperCase(name));
+    if (same == at.byUpper.end())
+        return found;
+    for (const std::size_t i : same->second)
+        found.push_back(&at.entries[i]);
     return found;
 }
 
 const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16string_view name)
 {
-    const std::vector<const Entry *> found = named(folder, name);
-    for (const Entry *entry : found) {
-        if (entry->text == name)
-            return entry;
-    }
-    return found.empty() ? nullptr : found.front();
+    return findIn(folderAt(folder), name);
+}
+
+const FolderCache::Entry *FolderCache::findIn(Folder &folder, std::u16string_view name)
+{
+    const Folder &at = indexed(folder);
+    if (const auto exact = at.byText.find(name); exact != at.byText.end())
+        return &at.entries[exact->second];
+    const auto same = at.byUpper.find(platform::upperCase(name));
+    return same == at.byUpper.end() ? nullptr : &at.entries[same->second.front()];
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &folder,
@@ -149,21 +175,23 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
     }
     if (kept.empty() || parts[kept.back()].start + parts[kept.back()].length != path.size())
         return std::nullopt; // no name at the end: no file
-    fs::path at = folder;
-    for (std::size_t i = 0; i < up; ++i)
-        at = at.parent_path();
+    Folder *at = &folderAt(folder);
+    for (std::size_t i = 0; i < up && at->parent && at->parent->parent; ++i)
+        at = at->parent; // ".." above a root stays there
     std::u16string spelling(path);
     for (const std::size_t i : kept) {
-        const Entry *entry = find(at, path.substr(parts[i].start, parts[i].length));
+        const Entry *entry = findIn(*at, path.substr(parts[i].start, parts[i].length));
         const bool last = i == kept.back();
         if (!entry || !(last ? entry->isFile : entry->isFolder))
             return std::nullopt;
         // Upper case maps each character to one of the same length, so a name found keeps the
         // length of the one written.
         spelling.replace(parts[i].start, parts[i].length, entry->text);
-        at /= pathOf(entry->name);
+        if (last)
+            return Resolved{ pathOf(*at) / ::pathOf(entry->name), spelling };
+        at = &child(*at, entry->name);
     }
-    return Resolved{ at, spelling };
+    return std::nullopt;
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &folder,
@@ -210,7 +238,8 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
         walkFiles(
                 *this, root,
                 [&](const std::string &relative) {
-                    const std::string file = nameOf(pathOf(relative).filename());
+                    const std::string_view file =
+                            std::string_view(relative).substr(relative.rfind('/') + 1);
                     if (!hasControlCharacter(relative))
                         files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
                 },

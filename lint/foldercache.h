@@ -81,9 +81,15 @@ public:
 private:
     struct Folder;
 
+    // The node of `folder` in the tree, and one below `parent`: made when first asked for.
     Folder &folderAt(const std::filesystem::path &folder);
-    Folder &listed(const std::filesystem::path &folder);
-    Folder &indexed(const std::filesystem::path &folder);
+    static Folder &child(Folder &parent, const std::string &name);
+    // The path of the folder `folder` stands for.
+    static std::filesystem::path pathOf(const Folder &folder);
+    // `at` listed; and its names indexed.
+    Folder &listed(Folder &at);
+    Folder &indexed(Folder &at);
+    const Entry *findIn(Folder &folder, std::u16string_view name);
     std::filesystem::path rootOf(const std::filesystem::path &project);
 
     DiskInterface &m_disk;

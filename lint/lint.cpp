@@ -10,6 +10,7 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -252,7 +253,7 @@ std::u16string comparedBy(std::u16string_view path,
     if (!resolved)
         return unitKey(path);
     // A character no spelling holds keeps the two kinds of key apart.
-    return u'\0' + utf::fromUtf8(nameOf(resolved->file.lexically_normal()));
+    return u'\0' + utf::fromUtf8(nameOf(resolved->file));
 }
 
 } // namespace
@@ -263,10 +264,18 @@ void Linter::checkDproj(Project &project)
 {
     if (!project.dproj)
         return;
+    // The .dproj mostly lists the paths the entries hold: those are found once.
+    std::map<std::u16string_view, const Project::Entry *> entryOf;
+    for (const Project::Entry &entry : project.entries) {
+        if (entry.checkable)
+            entryOf.emplace(entry.path, &entry);
+    }
     std::vector<std::u16string> dprojKeys;
     for (const DprojUnit &unit : project.dproj->units) {
+        const auto same = entryOf.find(unit.path);
         dprojKeys.push_back(comparedBy(unit.path,
-                                       uncheckable(unit.path)
+                                       same != entryOf.end() ? same->second->resolved
+                                               : uncheckable(unit.path)
                                                ? std::nullopt
                                                : m_folders.resolveUnit(project.folder, unit.path)));
     }
