@@ -114,6 +114,7 @@ FolderCache::Folder &FolderCache::indexed(Folder &at)
         entry.upper = platform::upperCase(entry.text);
         entry.isFolder = listed.kind == Kind::Folder;
         entry.isFile = listed.kind == Kind::File;
+        entry.id = m_entries++;
         at.entries.push_back(std::move(entry));
     }
     std::sort(at.entries.begin(), at.entries.end(),
@@ -188,7 +189,7 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
         // length of the one written.
         spelling.replace(parts[i].start, parts[i].length, entry->text);
         if (last)
-            return Resolved{ pathOf(*at) / ::pathOf(entry->name), spelling };
+            return Resolved{ entry->id, spelling };
         at = &child(*at, entry->name);
     }
     return std::nullopt;

@@ -42,6 +42,7 @@ public:
         std::u16string upper; // the same in upper case, as Windows compares names
         bool isFolder = false;
         bool isFile = false;
+        std::size_t id = 0; // one number for each name the cache holds, in any folder
     };
 
     // The entries of `folder` whose names equal `name` without regard to letter case, in the
@@ -57,7 +58,7 @@ public:
     // separators and "." and ".." parts as written. Nothing when no file is there.
     struct Resolved
     {
-        std::filesystem::path file;
+        std::size_t file; // the id of the file's entry: two paths to one file give the same
         std::u16string spelling;
     };
     std::optional<Resolved> resolvePath(const std::filesystem::path &folder,
@@ -99,4 +100,5 @@ private:
     std::map<std::filesystem::path, std::map<std::u16string, std::vector<std::string>>> m_roots;
     // For each project folder seen, its root.
     std::map<std::filesystem::path, std::filesystem::path> m_rootOf;
+    std::size_t m_entries = 0; // how many entries have been given an id
 };

@@ -253,7 +253,10 @@ std::u16string comparedBy(std::u16string_view path,
     if (!resolved)
         return unitKey(path);
     // A character no spelling holds keeps the two kinds of key apart.
-    return u'\0' + utf::fromUtf8(nameOf(resolved->file));
+    std::u16string key(1, u'\0');
+    for (std::size_t id = resolved->file; id != 0; id >>= 16)
+        key += char16_t(id & 0xFFFF);
+    return key;
 }
 
 } // namespace
