@@ -705,7 +705,8 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const Scene &s) -> std::string {
                                   return chmod(s.file.c_str(), 0444) == 0 ? "" : "no chmod";
                               },
-                              false, "Cannot create file \"<file>\". The file is read-only", false },
+                              false, "Cannot create file \"<file>\". The file is read-only",
+                              false },
                 // Neither a FIFO nor standard input behind a link is replaced, nor waited on.
                 RewriteFault{ "fifo",
                               [](const Scene &s) -> std::string {
