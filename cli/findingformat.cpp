@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,14 @@ std::string githubLine(const Finding &finding)
 
 std::string uriReference(const std::string &name, const fs::path &currentFolder)
 {
-    fs::path path = pathOf(name).lexically_normal();
+    fs::path path;
+    try {
+        path = pathOf(name).lexically_normal();
+    } catch (const std::system_error &) {
+        // A name the system cannot convert to its own form is given as written: the URI still
+        // names its bytes.
+        return percentEncoded(name);
+    }
     if (path.is_absolute() && currentFolder.is_absolute()) {
         if (fs::path relative = path.lexically_relative(currentFolder); !relative.empty())
             path = std::move(relative);
