@@ -190,6 +190,14 @@ protected:
                 "{ Total: 1 customer modules, 0 base modules }\r\nbegin\r\nend.\r\n");
     }
     std::string app() const { return dir.filePath("App/App.dpr"); }
+    // The name of App.dpr as a workflow command's property: a drive letter's ':' escaped.
+    std::string appProperty() const
+    {
+        std::string name = app();
+        for (std::size_t at = name.find(':'); at != std::string::npos; at = name.find(':', at))
+            name.replace(at, 1, "%3A");
+        return name;
+    }
     std::string sorted() const { return dir.filePath("App/Sorted.dpr"); }
 
     TemporaryDir dir;
@@ -208,7 +216,7 @@ TEST_F(CliFormats, CheckGivesOneErrorPerFileThatWouldBeRewritten)
 {
     const std::string before = fileBytes(app());
     const Result result = sortCli({ "--check", "--format=github", app(), sorted() });
-    EXPECT_EQ(result.out, "::error file=" + app() + "::would be rewritten\n");
+    EXPECT_EQ(result.out, "::error file=" + appProperty() + "::would be rewritten\n");
     EXPECT_EQ(result.code, ExitCode::WouldChange);
     EXPECT_EQ(fileBytes(app()), before);
 
@@ -231,8 +239,8 @@ TEST_F(CliFormats, ReportWhatTextReportsWithItsExitStatus)
     const Result github = sortCli({ "--lint=case", "--format=github", app() });
     EXPECT_EQ(github.code, text.code);
     EXPECT_EQ(github.out,
-              "::warning file=" + app() + ",line=3::letter case differs from the file: "
-                      + "'MAIN.pas' (file: 'Main.pas')\n::error file=" + app()
+              "::warning file=" + appProperty() + ",line=3::letter case differs from the file: "
+                      + "'MAIN.pas' (file: 'Main.pas')\n::error file=" + appProperty()
                       + ",line=4::unit file not found: 'Gone.pas'\n");
 
     const Result sarif = sortCli({ "--lint=case", "--format=sarif", app() });
