@@ -18,6 +18,7 @@ struct Option
         Check,
         Diff,
         Lint,
+        Format,
         KeepFirst,
         KeepLineBreaks,
         Quiet,
@@ -52,6 +53,10 @@ constexpr Option options[] = {
       "under the project's root) and units that the project file and its .dproj do not share, "
       "as FILE:LINE: message, and exit with 1 when there are any. With =case, also paths whose "
       "letter case differs from the disk's." },
+    { Option::Id::Format, '\0', "format", Option::Value::Required, "format",
+      "With --lint or --check, how findings are written: text (FILE:LINE: message, the "
+      "default), github (GitHub Actions workflow commands, one annotation per finding) or "
+      "sarif (one SARIF 2.1.0 log of the run, for code scanning)." },
     { Option::Id::KeepFirst, '\0', "keep-first", Option::Value::Required, "name",
       "Keep a first unit line naming this unit where it is, as the memory managers are kept; "
       "may be given more than once." },
@@ -218,6 +223,7 @@ struct Given
     bool set[std::size(options)] = {};
     std::string codePage;
     std::optional<std::string> lint; // the value after "--lint=", when there is one
+    std::string format;
     std::vector<std::string> keepFirst;
     std::vector<std::string> files;
 
@@ -274,6 +280,9 @@ void keepValue(Given &given, const Option &option, std::string value)
         break;
     case Option::Id::Lint:
         given.lint = std::move(value);
+        break;
+    case Option::Id::Format:
+        given.format = std::move(value);
         break;
     default:
         break;
@@ -361,6 +370,20 @@ std::optional<Arguments> argumentsFrom(Given &given, std::string &error)
         error = "unknown value \"" + *given.lint + "\" for --lint; the only one is \"case\"";
         return std::nullopt;
     }
+    std::optional<FindingFormat> format = FindingFormat::Text;
+    if (given.has(Option::Id::Format)) {
+        format = findingFormatNamed(given.format);
+        if (!format) {
+            error = "unknown value \"" + given.format + "\" for --format; give "
+                    + std::string(findingFormatNames);
+            return std::nullopt;
+        }
+        // Only findings take a format: a diff or a rewritten text beside them would break a log.
+        if (!(linting || given.has(Option::Id::Check)) || given.has(Option::Id::Diff)) {
+            error = "--format goes with --lint or --check only, and not with --diff";
+            return std::nullopt;
+        }
+    }
     if (std::any_of(given.keepFirst.begin(), given.keepFirst.end(),
                     [](const std::string &name) { return name.empty(); })) {
         error = "--keep-first needs the name of a unit";
@@ -375,6 +398,7 @@ std::optional<Arguments> argumentsFrom(Given &given, std::string &error)
     result.action = Arguments::Action::Sort;
     result.mode = modeOf(given);
     result.lintCase = given.lint.has_value();
+    result.format = *format;
     result.verbose = given.has(Option::Id::Verbose);
     result.keepLineBreaks = given.has(Option::Id::KeepLineBreaks);
     result.quiet = given.has(Option::Id::Quiet);

@@ -4,6 +4,7 @@
 #include "capacity.h"
 #include "disk.h"
 #include "error.h"
+#include "findingformat.h"
 #include "linebreaks.h"
 #include "linediff.h"
 #include "lint.h"
@@ -150,7 +151,13 @@ private:
                                    : std::string("the output was refused")));
     }
     void outputLine(const std::string &line) { output(line + '\n'); }
-    void report(const Finding &finding) { output(textLine(finding)); }
+    void report(const Finding &finding) { outputAll(m_findings.add(finding)); }
+    void outputAll(std::string_view bytes)
+    {
+        if (!bytes.empty())
+            output(bytes);
+    }
+    void endFindings();
     void say(const std::string &line)
     {
         const std::string text = line + '\n';
@@ -186,6 +193,7 @@ private:
     Linter m_linter;
     Arguments m_arguments;
     SortOptions m_sortOptions;
+    FindingWriter m_findings{ FindingFormat::Text, stdinName };
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_wouldChange = false;
@@ -205,6 +213,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     case Arguments::Action::Sort:
         break;
     }
+    m_findings = FindingWriter(m_arguments.format, stdinName);
     for (const std::string &name : m_arguments.keepFirst)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
     for (const std::string &argument : m_arguments.files) {
@@ -226,9 +235,19 @@ ExitCode Runner::run(const std::vector<std::string> &args)
             }
         }
     }
+    endFindings();
     if (m_failed)
         return ExitCode::Error;
     return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
+}
+
+// Writes what the format keeps for the end of the run: the SARIF log, with names taken relative
+// to the current folder, which code scanning reads as the checkout's.
+void Runner::endFindings()
+{
+    std::error_code unknown;
+    const std::filesystem::path current = std::filesystem::current_path(unknown);
+    outputAll(m_findings.end(KELVANE_VERSION, unknown ? std::filesystem::path() : current));
 }
 
 std::string Runner::readInput(const std::string &file)

@@ -618,6 +618,26 @@ INSTANTIATE_TEST_SUITE_P(
                               { "--lint=all", "a.dpr" },
                               "kelvane-sort: error: unknown value \"all\" for --lint; the only one "
                               "is \"case\"\n" },
+                BadArguments{ "format_unknown",
+                              { "--lint", "--format=xml", "a.dpr" },
+                              "kelvane-sort: error: unknown value \"xml\" for --format; give "
+                              "text, github or sarif\n" },
+                BadArguments{ "format_empty",
+                              { "--check", "--format=", "a.dpr" },
+                              "kelvane-sort: error: unknown value \"\" for --format; give" },
+                BadArguments{ "format_missing_value",
+                              { "--check", "a.dpr", "--format" },
+                              "kelvane-sort: error: Missing value after '--format'.\n" },
+                BadArguments{ "format_when_sorting",
+                              { "--format=github", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only, "
+                              "and not with --diff\n" },
+                BadArguments{ "format_in_place",
+                              { "-i", "--format=text", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only" },
+                BadArguments{ "format_with_diff",
+                              { "--check", "--diff", "--format=sarif", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only" },
                 BadArguments{ "keep_first_without_name",
                               { "a.dpr", "--keep-first" },
                               "kelvane-sort: error: Missing value after '--keep-first'.\n" },
@@ -702,9 +722,10 @@ TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
     const Result help = sortCli({ "--help" });
     EXPECT_EQ(help.code, ExitCode::Ok);
     EXPECT_TRUE(help.out.starts_with("Usage: kelvane-sort [options] [FILE...]\n"));
-    for (const char *line : { "\n  0  success", "\n  1  only with --check", "\n  2  a file",
-                              "--ansi-codepage <name>", "--keep-line-breaks", "-q, --quiet",
-                              "--lint[=case]", "--keep-first <name>", "--verbose" })
+    for (const char *line :
+         { "\n  0  success", "\n  1  only with --check", "\n  2  a file", "--ansi-codepage <name>",
+           "--keep-line-breaks", "-q, --quiet", "--lint[=case]", "--keep-first <name>", "--verbose",
+           "--format <format>" })
         EXPECT_TRUE(contains(help.out, line)) << line;
     EXPECT_FALSE(contains(help.out, "WouldChange")) << "names of the code are no help";
 
