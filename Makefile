@@ -56,6 +56,7 @@ fuzz:
 	@scripts/fuzz $(BUILD)-fuzz
 
 bench: bootstrap
+	@scripts/bootstrap hyperfine python3
 	cmake -S . -B $(BUILD)-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	    -DKELVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_BUILD_APP=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)

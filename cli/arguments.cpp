@@ -18,6 +18,7 @@ struct Option
         Check,
         Diff,
         Lint,
+        Format,
         KeepFirst,
         KeepLineBreaks,
         Quiet,
@@ -52,6 +53,10 @@ constexpr Option options[] = {
       "under the project's root) and units that the project file and its .dproj do not share, "
       "as FILE:LINE: message, and exit with 1 when there are any. With =case, also paths whose "
       "letter case differs from the disk's." },
+    { Option::Id::Format, '\0', "format", Option::Value::Required, "format",
+      "With --lint or --check, how findings are written: text (FILE:LINE: message, the "
+      "default), github (GitHub Actions workflow commands, one annotation per finding) or "
+      "sarif (one SARIF 2.1.0 log of the run, for code scanning)." },
     { Option::Id::KeepFirst, '\0', "keep-first", Option::Value::Required, "name",
       "Keep a first unit line naming this unit where it is, as the memory managers are kept; "
       "may be given more than once." },
@@ -61,7 +66,8 @@ constexpr Option options[] = {
     { Option::Id::Quiet, 'q', "quiet", Option::Value::None, "",
       "Print no notes and no line per rewritten file; errors are still printed." },
     { Option::Id::Verbose, '\0', "verbose", Option::Value::None, "",
-      "With --lint, note each unit path that cannot be checked (absolute, or holding $(...))." },
+      "With --lint, note each unit path that cannot be checked (absolute, holding $(...), or "
+      "built from more than one string)." },
     // The rewrite keeps lines that are not unit lines as they are, so there is nothing left to
     // force; the option is still accepted, so that scripts that pass it keep working.
     { Option::Id::Force, '\0', "force", Option::Value::None, "",
@@ -82,7 +88,8 @@ constexpr HelpRow argumentRows[] = {
     { "FILE",
       "Project files (.dpr) or package files (.dpk); - or none reads standard input. A folder "
       "stands for the .dpr and .dpk files below it, in any letter case, but not below folders "
-      "whose names start with \".\" or symbolic links to folders." },
+      "whose names start with \".\" or symbolic links to folders; a link to a file outside "
+      "the folder is skipped with a note." },
 };
 
 constexpr HelpRow exitStatusRows[] = {
@@ -216,6 +223,7 @@ struct Given
     bool set[std::size(options)] = {};
     std::string codePage;
     std::optional<std::string> lint; // the value after "--lint=", when there is one
+    std::string format;
     std::vector<std::string> keepFirst;
     std::vector<std::string> files;
 
@@ -273,6 +281,9 @@ void keepValue(Given &given, const Option &option, std::string value)
     case Option::Id::Lint:
         given.lint = std::move(value);
         break;
+    case Option::Id::Format:
+        given.format = std::move(value);
+        break;
     default:
         break;
     }
@@ -327,9 +338,25 @@ std::optional<Given> collect(const std::vector<std::string> &args, std::string &
     return given;
 }
 
-// What the options given together ask for; nothing, with `error` set, when they do not go
-// together or a value is wrong.
-std::optional<Arguments> judged(Given &given, std::string &error)
+// The mode the options given ask for, once they are known to go together.
+Mode modeOf(const Given &given)
+{
+    const bool check = given.has(Option::Id::Check);
+    const bool diff = given.has(Option::Id::Diff);
+    if (given.has(Option::Id::Lint))
+        return Mode::Lint;
+    if (given.has(Option::Id::InPlace))
+        return Mode::InPlace;
+    if (check && diff)
+        return Mode::CheckAndDiff;
+    if (check)
+        return Mode::Check;
+    return diff ? Mode::Diff : Mode::Print;
+}
+
+// The arguments the options given together ask for; nothing, with `error` set, when they do
+// not go together or a value is wrong.
+std::optional<Arguments> argumentsFrom(Given &given, std::string &error)
 {
     const bool comparing = given.has(Option::Id::Check) || given.has(Option::Id::Diff);
     const bool linting = given.has(Option::Id::Lint);
@@ -345,6 +372,20 @@ std::optional<Arguments> judged(Given &given, std::string &error)
         error = "unknown value \"" + *given.lint + "\" for --lint; the only one is \"case\"";
         return std::nullopt;
     }
+    std::optional<FindingFormat> format = FindingFormat::Text;
+    if (given.has(Option::Id::Format)) {
+        format = findingFormatNamed(given.format);
+        if (!format) {
+            error = "unknown value \"" + given.format + "\" for --format; give "
+                    + std::string(findingFormatNames);
+            return std::nullopt;
+        }
+        // Only findings take a format: a diff or a rewritten text beside them would break a log.
+        if (!(linting || given.has(Option::Id::Check)) || given.has(Option::Id::Diff)) {
+            error = "--format goes with --lint or --check only, and not with --diff";
+            return std::nullopt;
+        }
+    }
     if (std::any_of(given.keepFirst.begin(), given.keepFirst.end(),
                     [](const std::string &name) { return name.empty(); })) {
         error = "--keep-first needs the name of a unit";
@@ -357,13 +398,9 @@ std::optional<Arguments> judged(Given &given, std::string &error)
     }
     Arguments result;
     result.action = Arguments::Action::Sort;
-    result.mode = linting                    ? Mode::Lint
-            : given.has(Option::Id::InPlace) ? Mode::InPlace
-            : comparing                      ? Mode::Compare
-                                             : Mode::Print;
-    result.check = given.has(Option::Id::Check);
-    result.diff = given.has(Option::Id::Diff);
+    result.mode = modeOf(given);
     result.lintCase = given.lint.has_value();
+    result.format = *format;
     result.verbose = given.has(Option::Id::Verbose);
     result.keepLineBreaks = given.has(Option::Id::KeepLineBreaks);
     result.quiet = given.has(Option::Id::Quiet);
@@ -388,6 +425,6 @@ Arguments parseArguments(const std::vector<std::string> &args)
         return shown(helpText());
     if (given->has(Option::Id::Version))
         return shown(std::string(programName) + " " KELVANE_VERSION "\n");
-    std::optional<Arguments> result = judged(*given, error);
+    std::optional<Arguments> result = argumentsFrom(*given, error);
     return result ? std::move(*result) : failure(error);
 }

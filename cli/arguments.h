@@ -1,5 +1,7 @@
 #pragma once
 
+#include "findingformat.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,23 @@ inline constexpr std::string_view programName = "kelvane-sort";
 enum class Mode {
     Print, // the result to standard output
     InPlace, // -i: the result over the file
-    Compare, // --check, --diff: write nothing; `check` and `diff` say what is shown
+    Check, // --check: write nothing; list the files that would change
+    Diff, // --diff: write nothing; show what would change
+    CheckAndDiff, // --check --diff: both
     Lint, // --lint: report broken unit paths and a .dproj that disagrees
 };
+
+// Whether `mode` lists the files that would change, and exits with 1 when there are any.
+constexpr bool listsChanges(Mode mode)
+{
+    return mode == Mode::Check || mode == Mode::CheckAndDiff;
+}
+
+// Whether `mode` shows what would change as a diff.
+constexpr bool showsDiff(Mode mode)
+{
+    return mode == Mode::Diff || mode == Mode::CheckAndDiff;
+}
 
 // The command line, understood. Texts are UTF-8; file names are as platform.h describes them.
 struct Arguments
@@ -27,9 +43,8 @@ struct Arguments
     Action action = Action::Fail;
     std::string text; // for Show and Fail: whole lines, each ending in '\n'
     Mode mode = Mode::Print;
-    bool check = false; // list the files that would change, and exit with 1 when there are any
-    bool diff = false; // show what would change
     bool lintCase = false; // --lint=case: a path whose letter case differs from the disk's
+    FindingFormat format = FindingFormat::Text; // how --lint and --check write what they find
     bool verbose = false; // notes on what lint could not check
     bool keepLineBreaks = false; // a file with LF breaks throughout keeps them
     bool quiet = false; // no notes and no "rewritten" lines; errors still show

@@ -1,11 +1,15 @@
 #include "cli.h"
 
 #include "arguments.h"
+#include "capacity.h"
+#include "disk.h"
 #include "error.h"
+#include "findingformat.h"
 #include "linebreaks.h"
 #include "linediff.h"
 #include "lint.h"
 #include "platform.h"
+#include "printedname.h"
 #include "projectfile.h"
 #include "projecttext.h"
 #include "sorter.h"
@@ -27,7 +31,7 @@ const std::string stdinName = "<stdin>";
 const std::string stdoutName = "<stdout>";
 
 // One file on its way through: what was read, and what would be written.
-struct Pass
+struct FileRewrite
 {
     std::string name; // as the messages show it
     std::string bytes; // as read; kept only for a diff of them
@@ -39,32 +43,82 @@ struct Pass
     SortReport report;
 };
 
-// Whether writing `pass` would give the file back as it is: the same text with the same
+// Whether writing `rewrite` would give the file back as it is: the same text with the same
 // breaks. The text is compared, not the bytes a new encoding would give: a code page with two
 // byte sequences for one character would otherwise make a sorted file look unsorted.
-bool unchanged(const Pass &pass)
+bool unchanged(const FileRewrite &rewrite)
 {
-    return !pass.report.changed
-            && (pass.found == pass.written || pass.found == linebreaks::Style::None);
+    return !rewrite.report.changed
+            && (rewrite.found == rewrite.written || rewrite.found == linebreaks::Style::None);
 }
 
-// The message for `e` on the command line: the line it lies on in front, where the message
-// does not say it already.
-std::string reasonOf(const Error &e)
+// `bytes` in MiB, to a tenth.
+std::string inMiB(std::uintmax_t bytes)
 {
-    if (e.kind() == ErrorKind::NoMapping && e.line() > 0)
-        return "line " + std::to_string(e.line()) + ": " + e.message();
-    return e.message();
+    const std::uintmax_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
+}
+
+// The message for `e` about `file` on the command line: the line it lies on in front, where the
+// message does not say it already, and what helps to understand it after it. `inputSize` is
+// how many bytes of the file were read.
+std::string reasonOf(const Error &e, const std::string &file, std::size_t inputSize,
+                     DiskInterface &disk)
+{
+    switch (e.kind()) {
+    case ErrorKind::NoMapping:
+        return e.line() > 0 ? "line " + std::to_string(e.line()) + ": " + e.message() : e.message();
+    case ErrorKind::TooLarge: {
+        // The limit is the editor's, in characters; the size is the one a person sees of the
+        // file, or what was read of a stream, which reading stops short of its end.
+        std::error_code unknown;
+        std::uintmax_t size = 0;
+        if (file != "-" && disk.kindOf(pathOf(file)) == DiskInterface::Kind::File)
+            size = std::filesystem::file_size(pathOf(file), unknown);
+        const bool fromStream = size == 0 || unknown;
+        const bool cut = fromStream && inputSize >= 3 * std::size_t(MemoCapacity);
+        return e.message() + " (the limit is " + std::to_string(MemoCapacity / (1024 * 1024))
+                + " Mi characters with CR LF breaks; "
+                + (file == "-" ? "standard input holds " : "the file holds ")
+                + (cut ? "more than " : "") + inMiB(fromStream ? inputSize : size) + ")";
+    }
+    case ErrorKind::CannotOpen:
+        // A name written for Windows on a system whose separator is "/".
+        if (std::filesystem::path::preferred_separator != '\\' && file != "-"
+            && file.find('\\') != std::string::npos
+            && disk.kindOf(pathOf(file)) == DiskInterface::Kind::Missing)
+            return e.message() + " (\\ is not a folder separator here; write /)";
+        return e.message();
+    default:
+        return e.message();
+    }
+}
+
+// Whether the file `name` has no write permission for anyone: read-only, as the read-only
+// attribute makes a file on Windows.
+bool isReadOnly(const std::string &name)
+{
+    using std::filesystem::perms;
+    std::error_code error;
+    const perms permissions = std::filesystem::status(pathOf(name), error).permissions();
+    return !error
+            && (permissions & (perms::owner_write | perms::group_write | perms::others_write))
+            == perms::none;
 }
 
 class Runner
 {
 public:
     Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
-        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal),
-          m_linter([this](const std::string &line) { output(line); },
-                   [this](const std::string &name, const std::string &what) { note(name, what); },
-                   [this](const std::string &name, const std::string &what) { error(name, what); })
+        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal), m_folders(m_disk),
+          m_linter(
+                  m_folders, [this](const Finding &finding) { report(finding); },
+                  [this](const std::string &file, long line, const std::string &what) {
+                      note(file, what, line);
+                  },
+                  [this](const std::string &file, long line, const std::string &what) {
+                      error(file, what, line);
+                  })
     { }
 
     ExitCode run(const std::vector<std::string> &args);
@@ -73,10 +127,10 @@ private:
     void process(const std::string &file);
     void lint(const std::string &file);
     std::string readInput(const std::string &file);
-    Pass loadAndSort(const std::string &file);
-    void reportLeftAlone(const Pass &pass);
-    void rewriteOrReport(const std::string &file, const Pass &pass);
-    void showDiff(const Pass &pass, const std::string &result);
+    FileRewrite loadAndSort(const std::string &file);
+    void reportLeftAlone(const FileRewrite &rewrite);
+    void rewriteOrReport(const std::string &file, const FileRewrite &rewrite);
+    void showDiff(const FileRewrite &rewrite, const std::string &result);
 
     // Writes `bytes` to standard output. A failure there (a full disk, a closed output, a
     // reader gone) loses results, so it is an error, reported once.
@@ -97,37 +151,53 @@ private:
                                    : std::string("the output was refused")));
     }
     void outputLine(const std::string &line) { output(line + '\n'); }
+    void report(const Finding &finding) { outputAll(m_findings.add(finding)); }
+    void outputAll(std::string_view bytes)
+    {
+        if (!bytes.empty())
+            output(bytes);
+    }
+    void endFindings();
     void say(const std::string &line)
     {
         const std::string text = line + '\n';
         m_err.write(text.data(), std::streamsize(text.size()));
         m_err.flush();
     }
-    void error(const std::string &name, const std::string &reason)
+    // Says `reason` about `name` (at `line`, where not 0) on standard error, on one line
+    // whatever the name holds.
+    void error(const std::string &name, const std::string &reason, long line = 0)
     {
-        say(std::string(programName) + ": error: " + name + ": " + reason);
+        say(std::string(programName) + ": error: " + printedLocation(name, line) + ": "
+            + printedText(reason));
         m_failed = true;
     }
-    void note(const std::string &name, const std::string &what)
+    void note(const std::string &name, const std::string &what, long line = 0)
     {
         if (!m_arguments.quiet)
-            say(std::string(programName) + ": note: " + name + ": " + what);
+            say(std::string(programName) + ": note: " + printedLocation(name, line) + ": "
+                + printedText(what));
     }
-    std::string encoded(const Pass &pass) const
+    std::string encoded(const FileRewrite &rewrite) const
     {
-        return encodeProjectText(pass.after, pass.written, pass.encoding, m_arguments.codePage);
+        return encodeProjectText(rewrite.after, rewrite.written, rewrite.encoding,
+                                 m_arguments.codePage);
     }
 
     std::ostream &m_out;
     std::ostream &m_err;
     std::istream &m_in;
     bool m_inIsTerminal;
+    RealDisk m_disk;
+    FolderCache m_folders; // lint's view of the disk, which its walks share
     Linter m_linter;
     Arguments m_arguments;
     SortOptions m_sortOptions;
+    FindingWriter m_findings{ FindingFormat::Text, stdinName };
     bool m_failed = false;
     bool m_outputFailed = false;
     bool m_wouldChange = false;
+    std::size_t m_inputSize = 0; // the bytes read of the file at hand
 };
 
 ExitCode Runner::run(const std::vector<std::string> &args)
@@ -143,52 +213,72 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     case Arguments::Action::Sort:
         break;
     }
+    m_findings = FindingWriter(m_arguments.format, stdinName);
     for (const std::string &name : m_arguments.keepFirst)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
-        const std::vector<std::string> files =
-                filesOf(argument, [&](const std::string &name, const std::string &reason) {
+        const std::vector<std::string> files = filesOf(
+                m_disk, argument,
+                [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;
-                });
+                },
+                [&](const std::string &name, const std::string &why) { note(name, why); });
         if (files.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
         for (const std::string &file : files) {
             try {
                 process(file);
             } catch (const Error &e) {
-                error(file == "-" ? stdinName : file, reasonOf(e));
+                error(file == "-" ? stdinName : file, reasonOf(e, file, m_inputSize, m_disk));
             }
         }
     }
+    endFindings();
     if (m_failed)
         return ExitCode::Error;
     return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
+}
+
+// Writes what the format keeps for the end of the run: the SARIF log, with names taken relative
+// to the current folder, which code scanning reads as the checkout's.
+void Runner::endFindings()
+{
+    std::error_code unknown;
+    const std::filesystem::path current = std::filesystem::current_path(unknown);
+    outputAll(m_findings.end(KELVANE_VERSION, unknown ? std::filesystem::path() : current));
 }
 
 std::string Runner::readInput(const std::string &file)
 {
     // Rewriting takes a regular file alone, refused before it is read; reading takes a pipe too,
     // as <(git show HEAD:Project.dpr) gives.
-    if (file != "-")
-        return readProjectFile(file,
-                               m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
-                                                                 : platform::FileKind::Any);
+    m_inputSize = 0;
+    if (file != "-") {
+        std::string bytes =
+                readProjectFile(file,
+                                m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
+                                                                  : platform::FileKind::Any);
+        m_inputSize = bytes.size();
+        return bytes;
+    }
     // Someone who typed the bare command would otherwise face a silent wait.
     if (m_inIsTerminal && m_arguments.noFileNamed && !m_arguments.quiet)
         say(std::string(programName)
             + ": reading a project file from standard input; end it with Ctrl-D "
               "(Ctrl-Z, Enter on Windows), or see '"
             + std::string(programName) + " --help'");
-    return readProjectInput(m_in);
+    std::string bytes = readProjectInput(m_in);
+    m_inputSize = bytes.size();
+    return bytes;
 }
 
 // Reads `file`, decodes it through the load pipeline the window uses too, and sorts it.
-Pass Runner::loadAndSort(const std::string &file)
+FileRewrite Runner::loadAndSort(const std::string &file)
 {
-    Pass pass;
-    pass.name = file == "-" ? stdinName : file;
+    FileRewrite rewrite;
+    rewrite.name = file == "-" ? stdinName : file;
     // The bytes, the text, its lines and the rewrite's work take about ten times the file:
     // one growth of the heap up front spares most of the page faults on a large file.
     std::error_code unknownSize;
@@ -197,32 +287,34 @@ Pass Runner::loadAndSort(const std::string &file)
         platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
-    pass.encoding = loaded.encoding;
-    pass.found = loaded.breaks;
-    pass.written = linebreaks::styleToWrite(pass.found, m_arguments.keepLineBreaks);
-    if (m_arguments.diff && !isUtf16(pass.encoding))
-        pass.bytes = std::move(bytes); // the largest project files are megabytes: hold few copies
+    rewrite.encoding = loaded.encoding;
+    rewrite.found = loaded.breaks;
+    rewrite.written = linebreaks::styleToWrite(rewrite.found, m_arguments.keepLineBreaks);
+    if (showsDiff(m_arguments.mode) && !isUtf16(rewrite.encoding))
+        rewrite.bytes =
+                std::move(bytes); // the largest project files are megabytes: hold few copies
     std::string().swap(bytes); // assigning an empty string would keep its buffer
-    pass.after = ProjectText(std::move(loaded.text));
-    if (m_arguments.diff && isUtf16(pass.encoding))
-        pass.before = pass.after.text();
-    pass.report = SortUsesBlock(pass.after, m_sortOptions);
-    return pass;
+    rewrite.after = ProjectText(std::move(loaded.text));
+    if (showsDiff(m_arguments.mode) && isUtf16(rewrite.encoding))
+        rewrite.before = rewrite.after.text();
+    rewrite.report = SortUsesBlock(rewrite.after, m_sortOptions);
+    return rewrite;
 }
 
 // A file without project units is nothing to do, not a failure.
-void Runner::reportLeftAlone(const Pass &pass)
+void Runner::reportLeftAlone(const FileRewrite &rewrite)
 {
-    switch (pass.report.outcome) {
+    switch (rewrite.report.outcome) {
     case SortReport::Outcome::NoClause:
-        note(pass.name,
-             pass.report.package ? "nothing to do: no contains clause"
-                                 : "nothing to do: no uses clause");
+        note(rewrite.name,
+             rewrite.report.package ? "nothing to do: no contains clause"
+                                    : "nothing to do: no uses clause");
         break;
     case SortReport::Outcome::NoUnitLines:
-        note(pass.name,
-             pass.report.package ? "nothing to do: the contains clause names no unit with its path"
-                                 : "nothing to do: the uses clause names no unit with its path");
+        note(rewrite.name,
+             rewrite.report.package
+                     ? "nothing to do: the contains clause names no unit with its path"
+                     : "nothing to do: the uses clause names no unit with its path");
         break;
     case SortReport::Outcome::TooLarge:
         throw Error::tooLarge();
@@ -239,78 +331,86 @@ void Runner::process(const std::string &file)
     }
     if (file == "-" && m_arguments.mode == Mode::InPlace)
         throw Error("standard input cannot be rewritten in place");
-    const Pass pass = loadAndSort(file);
-    reportLeftAlone(pass);
+    const FileRewrite rewrite = loadAndSort(file);
+    reportLeftAlone(rewrite);
     if (m_arguments.mode == Mode::Print) {
-        output(encoded(pass));
+        output(encoded(rewrite));
         return;
     }
-    if (pass.report.outcome == SortReport::Outcome::Processed)
-        rewriteOrReport(file, pass); // a file left alone keeps its bytes, whatever its breaks
+    if (rewrite.report.outcome == SortReport::Outcome::Processed)
+        rewriteOrReport(file, rewrite); // a file left alone keeps its bytes, whatever its breaks
 }
 
 // Reads and decodes `file` as the sort does, and lints it.
 void Runner::lint(const std::string &file)
 {
-    Pass pass;
-    pass.name = file == "-" ? stdinName : file;
-    m_linter.lint(pass.name, file,
+    m_linter.lint(file == "-" ? stdinName : file, file,
                   ProjectText(loadProjectText(readInput(file), m_arguments.codePage).text),
                   { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
     m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
 
 // What happens to the breaks of a file whose bytes change.
-std::string breaksChange(const Pass &pass)
+std::string breaksChange(const FileRewrite &rewrite)
 {
-    return "line breaks would change from " + std::string(linebreaks::nameOf(pass.found)) + " to "
-            + std::string(linebreaks::nameOf(pass.written));
+    return "line breaks would change from " + std::string(linebreaks::nameOf(rewrite.found))
+            + " to " + std::string(linebreaks::nameOf(rewrite.written));
 }
 
 // Writes the change the sort makes to `file` (-i), lists it (--check) or shows it (--diff).
-void Runner::rewriteOrReport(const std::string &file, const Pass &pass)
+void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite)
 {
-    if (unchanged(pass))
+    if (unchanged(rewrite))
         return; // not touched, so its modification time stays
-    const std::string result = encoded(pass);
+    const std::string result = encoded(rewrite);
     if (m_arguments.mode == Mode::InPlace) {
-        writeProjectFile(file, result);
+        try {
+            writeProjectFile(file, result);
+        } catch (const Error &e) {
+            // The system's reason says only that permission is denied; the user's fix differs.
+            if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))
+                throw Error(ErrorKind::CannotCreate,
+                            "Cannot create file \"" + platform::fullPath(file)
+                                    + "\". The file is read-only");
+            throw;
+        }
         if (!m_arguments.quiet)
-            say(std::string(programName) + ": " + pass.name + ": rewritten");
+            say(std::string(programName) + ": " + printedName(rewrite.name) + ": rewritten");
         return;
     }
     // The same text with other breaks: only the breaks change, which a diff of every line
     // would hide rather than show.
-    const bool onlyBreaks = !pass.report.changed;
+    const bool onlyBreaks = !rewrite.report.changed;
     bool breaksSaid = false;
-    if (m_arguments.check) {
+    if (listsChanges(m_arguments.mode)) {
         m_wouldChange = true;
-        outputLine(pass.name + ": " + (onlyBreaks ? breaksChange(pass) : "would be rewritten"));
+        report({ rewrite.name, 0, Rule::WouldBeRewritten, levelOf(Rule::WouldBeRewritten),
+                 utf::fromUtf8(onlyBreaks ? breaksChange(rewrite) : "would be rewritten") });
         breaksSaid = onlyBreaks;
     }
-    if (!m_arguments.diff)
+    if (!showsDiff(m_arguments.mode))
         return;
-    if (pass.found != pass.written && pass.found != linebreaks::Style::None && !breaksSaid)
-        outputLine(pass.name + ": " + breaksChange(pass));
+    if (rewrite.found != rewrite.written && rewrite.found != linebreaks::Style::None && !breaksSaid)
+        outputLine(printedName(rewrite.name) + ": " + breaksChange(rewrite));
     if (!onlyBreaks)
-        showDiff(pass, result);
+        showDiff(rewrite, result);
 }
 
-// The diff of `pass`'s bytes to `result`, which patch applies to the file as it is. A UTF-16
+// The diff of `rewrite`'s bytes to `result`, which patch applies to the file as it is. A UTF-16
 // file's bytes are no text a diff tool reads, so its texts are shown in UTF-8, with the breaks
 // the file would be written with: for reading only, as the line above the diff says.
-void Runner::showDiff(const Pass &pass, const std::string &result)
+void Runner::showDiff(const FileRewrite &rewrite, const std::string &result)
 {
-    if (!isUtf16(pass.encoding)) {
-        output(lineDiff(pass.name, pass.bytes, result));
+    if (!isUtf16(rewrite.encoding)) {
+        output(lineDiff(rewrite.name, rewrite.bytes, result));
         return;
     }
-    outputLine(pass.name
+    outputLine(printedName(rewrite.name)
                + ": UTF-16 text shown in UTF-8; this diff does not apply to the file itself");
     const std::u16string before =
-            linebreaks::withBreaks(pass.before, linebreaks::breakOf(pass.written));
-    output(lineDiff(pass.name, utf::toUtf8(before),
-                    utf::toUtf8(joinedLines(pass.after, linebreaks::breakOf(pass.written)))));
+            linebreaks::withBreaks(rewrite.before, linebreaks::breakOf(rewrite.written));
+    output(lineDiff(rewrite.name, utf::toUtf8(before),
+                    utf::toUtf8(joinedLines(rewrite.after, linebreaks::breakOf(rewrite.written)))));
 }
 
 } // namespace

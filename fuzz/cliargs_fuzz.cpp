@@ -39,9 +39,8 @@ const std::filesystem::path &workingFolder()
 
 bool sameOutcome(const Arguments &a, const Arguments &b)
 {
-    return a.action == b.action && a.text == b.text && a.mode == b.mode && a.check == b.check
-            && a.diff == b.diff && a.lintCase == b.lintCase && a.verbose == b.verbose
-            && a.keepLineBreaks == b.keepLineBreaks && a.quiet == b.quiet
+    return a.action == b.action && a.text == b.text && a.mode == b.mode && a.lintCase == b.lintCase
+            && a.verbose == b.verbose && a.keepLineBreaks == b.keepLineBreaks && a.quiet == b.quiet
             && a.codePage == b.codePage && a.keepFirst == b.keepFirst && a.files == b.files
             && a.noFileNamed == b.noFileNamed;
 }
@@ -63,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     switch (parsed.action) {
     case Arguments::Action::Sort:
         check(parsed.text.empty() && !parsed.files.empty());
-        check(parsed.mode != Mode::InPlace || !parsed.diff);
-        check((parsed.check || parsed.diff) == (parsed.mode == Mode::Compare));
         check(!parsed.lintCase || parsed.mode == Mode::Lint);
         check(parsed.codePage.empty() || isKnownCodePage(parsed.codePage));
         check(!parsed.noFileNamed || parsed.files == std::vector<std::string>{ "-" });

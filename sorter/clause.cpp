@@ -125,12 +125,15 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
         return entries;
     // A name, the word `in` in any letter case, and a string closed on its line, with only
     // blanks, comments and directives between them.
-    enum class Seen { Nothing, Name, In } seen = Seen::Nothing;
+    enum class Seen { Nothing, Name, In, Path } seen = Seen::Nothing;
     std::u16string_view name;
     forEachToken(
             text, clause->keywordLine, clause->keywordEnd, clause->endLine, clause->endAt,
             [&](const Token &token) {
-                if (token.kind == Token::Kind::Name) {
+                if (seen == Seen::Path && token.kind == Token::Kind::Other && token.text == u"+") {
+                    entries.back().joined = true;
+                    seen = Seen::Nothing;
+                } else if (token.kind == Token::Kind::Name) {
                     if (seen == Seen::Name && ascii::equalNoCase<char16_t>(token.text, u"in")) {
                         seen = Seen::In;
                     } else {
@@ -141,7 +144,7 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
                     const std::u16string_view path = token.text.substr(1, token.text.size() - 2);
                     entries.push_back({ std::size_t(token.line), std::u16string(name),
                                         std::u16string(path) });
-                    seen = Seen::Nothing;
+                    seen = Seen::Path;
                 } else {
                     seen = Seen::Nothing;
                 }

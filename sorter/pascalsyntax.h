@@ -128,6 +128,7 @@ struct ClauseEntry
     std::u16string name; // the (dotted) unit name as written
     std::u16string path; // the string's text as it stands in the file, between its
                          // apostrophes, a doubled apostrophe left doubled
+    bool joined = false; // a "+" follows the string: it is only the first part of the path
 };
 // Every entry of the text's clause (the one clauseKindOf names), in text order; empty when the
 // text has no such clause.

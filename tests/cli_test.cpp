@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "clirun.h"
+#include "disk.h"
 #include "namedcase.h"
 #include "platformtexts.h"
 #include "testfiles.h"
@@ -208,10 +209,12 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     putFile(dir.filePath("outside"), "Linked.dpr", "program Linked;\r\n");
     const bool linked = linkFolder(dir.filePath("outside"), root + "/App/link");
     std::vector<std::string> unreadable;
+    RealDisk disk;
     const auto walk = [&](const std::string &argument) {
-        return filesOf(argument, [&](const std::string &name, const std::string &) {
-            unreadable.push_back(name);
-        });
+        return filesOf(
+                disk, argument,
+                [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
+                [](const std::string &, const std::string &) {});
     };
     for (const std::string &argument : { root, root + "/" }) {
         EXPECT_EQ(walk(argument),
@@ -233,6 +236,97 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     EXPECT_EQ(none.err,
               "kelvane-sort: note: " + dir.filePath("empty")
                       + ": nothing to do: no .dpr or .dpk file below this folder\n");
+}
+
+// A link in a tree may lead anywhere the user can write: in a folder walk, a link to a file is
+// taken only when it leads inside the folder named, in every mode; a file named directly is
+// followed wherever it points, as the user asked for it.
+TEST_F(CliFiles, AWalkSkipsLinksToFilesOutsideTheFolderNamed)
+{
+    const std::string repo = dir.filePath("repo"), outside = dir.filePath("outside");
+    putFile(outside, "Victim.dpr", fileBytes(cliData("unsorted-utf8.dpr")));
+    putFile(repo, "Real/Inner.dpr", fileBytes(cliData("unsorted-utf8.dpr")));
+    std::error_code error;
+    fs::create_symlink("../outside/Victim.dpr", toPath(repo + "/evil.dpr"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    fs::create_symlink("Real/Inner.dpr", toPath(repo + "/inner.dpr"));
+    const std::string note = "kelvane-sort: note: " + repo
+            + "/evil.dpr: skipped: a link to a file outside the "
+              "folder "
+            + repo + "\n";
+
+    const Result check = sortCli({ "--check", repo });
+    EXPECT_EQ(check.out,
+              repo + "/Real/Inner.dpr: would be rewritten\n" + repo
+                      + "/inner.dpr: would be rewritten\n");
+    EXPECT_EQ(check.err, note);
+    EXPECT_EQ(check.code, ExitCode::WouldChange);
+
+    const Result inPlace = sortCli({ "-i", repo });
+    EXPECT_EQ(inPlace.err, note + "kelvane-sort: " + repo + "/Real/Inner.dpr: rewritten\n");
+    EXPECT_EQ(inPlace.code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("unsorted-utf8.dpr")));
+    EXPECT_EQ(fileBytes(repo + "/Real/Inner.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
+
+    EXPECT_EQ(sortCli({ "-i", repo + "/evil.dpr" }).code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
+}
+
+// A name holding what would break a line is printed quoted, the way git quotes paths, in
+// findings, in the files --check lists and in errors: one message is always one line.
+TEST_F(CliFiles, QuotesNamesThatWouldBreakALine)
+{
+    const std::string tree = dir.filePath("tree");
+    std::error_code error;
+    fs::create_directories(toPath(tree), error);
+    if (!writeBytes(tree + "/a\nb.dpr", fileBytes(cliData("unsorted-utf8.dpr"))))
+        GTEST_SKIP() << "no newline in a file name here";
+    ASSERT_TRUE(writeBytes(tree + "/l\tx\xFF.dpr", "program X;\r\nuses\r\n  A in 'A.pas';\r\n"));
+    const Result check = sortCli({ "--check", tree });
+    EXPECT_EQ(check.out,
+              "\"" + tree + "/a\\nb.dpr\": would be rewritten\n\"" + tree
+                      + "/l\\tx\\377.dpr\": would be rewritten\n");
+
+    const Result lint = sortCli({ "--lint", tree + "/l\tx\xFF.dpr" });
+    EXPECT_EQ(lint.out, "\"" + tree + "/l\\tx\\377.dpr\":3: unit file not found: 'A.pas'\n");
+
+    const std::string gone = tree + "/gone\r.dpr";
+    const Result missing = sortCli({ "--check", gone });
+    EXPECT_EQ(missing.err,
+              "kelvane-sort: error: \"" + tree + "/gone\\r.dpr\": Cannot open file \""
+                      + nativeFullPath(tree) + "/gone\\r.dpr\". " + platformtexts::noSuchFile
+                      + "\n");
+}
+
+// What the user can do about a failure is said with it: a read-only file, the size limit with
+// the file's size, a "\" where the system separates folders with "/".
+TEST_F(CliFiles, SaysWhatHelpsWithAFailure)
+{
+    const std::string readOnly = copy("unsorted-utf8.dpr");
+    fs::permissions(toPath(readOnly), fs::perms::owner_read | fs::perms::group_read);
+    const Result rewrite = sortCli({ "-i", readOnly });
+    EXPECT_EQ(rewrite.err,
+              "kelvane-sort: error: " + readOnly + ": Cannot create file \""
+                      + nativeFullPath(readOnly) + "\". The file is read-only\n");
+    EXPECT_EQ(rewrite.code, ExitCode::Error);
+    EXPECT_EQ(fileBytes(readOnly), fileBytes(cliData("unsorted-utf8.dpr")));
+
+    const std::string huge = dir.filePath("Huge.dpr");
+    ASSERT_TRUE(writeBytes(huge, "program Huge;\r\n"));
+    fs::resize_file(toPath(huge), 18035507); // 17.2 MiB of zero bytes, each one character
+    EXPECT_EQ(sortCli({ "--check", huge }).err,
+              "kelvane-sort: error: " + huge
+                      + ": Text exceeds memo capacity (the limit is 16 Mi characters with CR LF "
+                        "breaks; the file holds 17.2 MiB)\n");
+
+    const std::string windowsName = dir.filePath("src\\App.dpr");
+    const std::string hint = fs::path::preferred_separator == '\\'
+            ? ""
+            : " (\\ is not a folder separator here; write /)";
+    EXPECT_TRUE(sortCli({ "--check", windowsName }).err.ends_with(hint + "\n"));
+    ASSERT_TRUE(writeBytes(windowsName, "program App;\r\n"));
+    EXPECT_FALSE(contains(sortCli({ "--lint", windowsName }).err, "separator"));
 }
 
 TEST_F(CliFiles, MakesLineBreaksCrLfLikeTheWindowsSave)
@@ -524,6 +618,26 @@ INSTANTIATE_TEST_SUITE_P(
                               { "--lint=all", "a.dpr" },
                               "kelvane-sort: error: unknown value \"all\" for --lint; the only one "
                               "is \"case\"\n" },
+                BadArguments{ "format_unknown",
+                              { "--lint", "--format=xml", "a.dpr" },
+                              "kelvane-sort: error: unknown value \"xml\" for --format; give "
+                              "text, github or sarif\n" },
+                BadArguments{ "format_empty",
+                              { "--check", "--format=", "a.dpr" },
+                              "kelvane-sort: error: unknown value \"\" for --format; give" },
+                BadArguments{ "format_missing_value",
+                              { "--check", "a.dpr", "--format" },
+                              "kelvane-sort: error: Missing value after '--format'.\n" },
+                BadArguments{ "format_when_sorting",
+                              { "--format=github", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only, "
+                              "and not with --diff\n" },
+                BadArguments{ "format_in_place",
+                              { "-i", "--format=text", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only" },
+                BadArguments{ "format_with_diff",
+                              { "--check", "--diff", "--format=sarif", "a.dpr" },
+                              "kelvane-sort: error: --format goes with --lint or --check only" },
                 BadArguments{ "keep_first_without_name",
                               { "a.dpr", "--keep-first" },
                               "kelvane-sort: error: Missing value after '--keep-first'.\n" },
@@ -608,9 +722,10 @@ TEST(Cli, HelpListsTheExitCodesAndVersionPrintsTheVersion)
     const Result help = sortCli({ "--help" });
     EXPECT_EQ(help.code, ExitCode::Ok);
     EXPECT_TRUE(help.out.starts_with("Usage: kelvane-sort [options] [FILE...]\n"));
-    for (const char *line : { "\n  0  success", "\n  1  only with --check", "\n  2  a file",
-                              "--ansi-codepage <name>", "--keep-line-breaks", "-q, --quiet",
-                              "--lint[=case]", "--keep-first <name>", "--verbose" })
+    for (const char *line :
+         { "\n  0  success", "\n  1  only with --check", "\n  2  a file", "--ansi-codepage <name>",
+           "--keep-line-breaks", "-q, --quiet", "--lint[=case]", "--keep-first <name>", "--verbose",
+           "--format <format>" })
         EXPECT_TRUE(contains(help.out, line)) << line;
     EXPECT_FALSE(contains(help.out, "WouldChange")) << "names of the code are no help";
     EXPECT_EQ(sortCli({ "/?" }).out, help.out) << "Windows' way of asking for the help";

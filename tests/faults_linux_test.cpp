@@ -274,6 +274,26 @@ TEST(LoadWhatIsNoRegularFile, IsRefusedWithoutWaiting)
     }
 }
 
+// A folder walk takes regular files and links to them only: a FIFO named like a project file
+// is passed by in every mode, without waiting for a writer.
+TEST(WalkOverAFifo, PassesItBy)
+{
+    TemporaryDir dir;
+    const std::string fifo = dir.filePath("x.dpr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_TRUE(writeBytes(dir.filePath("Plain.dpr"), fileBytes(dataPath("cli/noblock.dpr"))));
+    for (const char *mode : { "--check", "-i", "--lint", "--diff" }) {
+        const std::string report = inChild([&]() -> std::string {
+            alarm(10); // a walk that opens the FIFO fails here instead of hanging the run
+            std::istringstream in;
+            std::ostringstream out, err;
+            const ExitCode code = run({ "kelvane-sort", "-q", mode, dir.path() }, out, err, in);
+            return joined({ std::to_string(int(code)), out.str(), err.str() });
+        });
+        EXPECT_EQ(report, joined({ "0", "", "" })) << mode;
+    }
+}
+
 // ---- kelvane-sort's standard streams ------------------------------------------------------------
 
 struct StreamFault : NamedCase
@@ -334,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      LOST_OUTPUT("Broken pipe") },
                         StreamFault{
                                 "endless_standard_input", "$K < /dev/zero",
-                                "kelvane-sort: error: <stdin>: Text exceeds memo capacity\n" }),
+                                "kelvane-sort: error: <stdin>: Text exceeds memo capacity (the "
+                                "limit is 16 Mi characters with CR LF breaks; standard input "
+                                "holds more than 48.0 MiB)\n" }),
         CaseName());
 
 #undef LOST_OUTPUT
@@ -768,7 +790,8 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const Scene &s) -> std::string {
                                   return chmod(s.file.c_str(), 0444) == 0 ? "" : "no chmod";
                               },
-                              false, "Cannot create file \"<file>\". Permission denied", false },
+                              false, "Cannot create file \"<file>\". The file is read-only",
+                              false },
                 // Neither a FIFO nor standard input behind a link is replaced, nor waited on.
                 RewriteFault{ "fifo",
                               [](const Scene &s) -> std::string {

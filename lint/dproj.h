@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foldercache.h"
 #include "platform.h"
-#include "unitpaths.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -20,13 +20,13 @@ struct DprojUnit
 
 // The .dproj beside `projectName` (a file name without folders) in `folder`: one with the same
 // base name, in any letter case. Nothing when there is none.
-const Disk::Entry *dprojBeside(Disk &disk, const std::filesystem::path &folder,
-                               const std::string &projectName);
+const FolderCache::Entry *dprojBeside(FolderCache &disk, const std::filesystem::path &folder,
+                                      const std::string &projectName);
 
 // Whether the .dproj whose elements are `elements` belongs to `projectName` in `folder`: it
 // does unless a project or package file of the same base name but the other extension stands
 // beside it, and then only when its MainSource names `projectName`.
-bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, Disk &disk,
+bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, FolderCache &disk,
                     const std::filesystem::path &folder, const std::string &projectName);
 
 // The units `elements` list, in document order.

@@ -1,5 +1,6 @@
 #include "dproj.h"
 
+#include "unitpaths.h"
 #include "utf.h"
 #include "walk.h"
 
@@ -47,23 +48,26 @@ std::u16string unitKey(std::u16string_view path)
     return platform::upperCase(key);
 }
 
-const Disk::Entry *dprojBeside(Disk &disk, const fs::path &folder, const std::string &projectName)
+const FolderCache::Entry *dprojBeside(FolderCache &disk, const fs::path &folder,
+                                      const std::string &projectName)
 {
-    const Disk::Entry *entry = disk.find(folder, baseName(utf::fromUtf8(projectName)) + u".dproj");
+    const FolderCache::Entry *entry =
+            disk.find(folder, baseName(utf::fromUtf8(projectName)) + u".dproj");
     return entry && entry->isFile ? entry : nullptr;
 }
 
-bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, Disk &disk,
+bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, FolderCache &disk,
                     const fs::path &folder, const std::string &projectName)
 {
     const std::u16string own = platform::upperCase(utf::fromUtf8(projectName));
     const std::u16string base = platform::upperCase(baseName(own));
-    const bool shared = std::any_of(disk.entriesOf(folder).begin(), disk.entriesOf(folder).end(),
-                                    [&](const Disk::Entry &entry) {
-                                        return entry.isFile && entry.upper != own
-                                                && (entry.upper == base + u".DPR"
-                                                    || entry.upper == base + u".DPK");
-                                    });
+    const auto other = [&](const std::u16string &name) {
+        const std::vector<const FolderCache::Entry *> found = disk.named(folder, name);
+        return std::any_of(found.begin(), found.end(), [&](const FolderCache::Entry *entry) {
+            return entry->isFile && entry->upper != own;
+        });
+    };
+    const bool shared = other(base + u".DPR") || other(base + u".DPK");
     if (!shared)
         return true;
     return std::any_of(elements.begin(), elements.end(), [&](const platform::XmlElement &e) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// All that lint and the folder walks read of the disk: what a path names, a folder's names,
+// where a path leads once its links are followed, a file's bytes. `RealDisk` answers from the
+// system; the tests answer from a tree in memory, so that the rules over the disk are tested
+// without one. File names are as platform.h describes them.
+class DiskInterface
+{
+public:
+    enum class Kind {
+        Missing, // nothing, or a link that leads nowhere
+        File, // a regular file
+        Folder,
+        Other, // a FIFO, a device, a socket
+    };
+
+    // A name in a folder.
+    struct Entry
+    {
+        std::string name;
+        Kind kind = Kind::Missing; // of what it names, a link followed
+        bool isLink = false;
+    };
+
+    virtual ~DiskInterface() = default;
+
+    // What `path` names, links followed.
+    virtual Kind kindOf(const std::filesystem::path &path) = 0;
+
+    // The names in `folder` but "." and "..", in no particular order; nothing, with `reason` set,
+    // when it cannot be read.
+    virtual std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
+                                                   std::string &reason) = 0;
+
+    // `path` made absolute, with every link and every "." and ".." followed; nothing when it
+    // leads nowhere.
+    virtual std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) = 0;
+
+    // The bytes of the regular file `path`, at most `maxBytes` of them; nothing, with `reason`
+    // set, when it cannot be read.
+    virtual std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
+                                            std::string &reason) = 0;
+};
+
+// The disk itself.
+class RealDisk final : public DiskInterface
+{
+public:
+    Kind kindOf(const std::filesystem::path &path) override;
+    std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
+                                           std::string &reason) override;
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override;
+    std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
+                                    std::string &reason) override;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "disk.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the disk holds, each folder listed once and kept for the whole run, and the unit paths
+// found on it as Windows finds them: every name matched without regard to letter case. It is
+// itself a disk, answering listings from what it keeps, so that a walk and lint over the same
+// tree read each folder once. Folders are kept as a tree of their names, so that a deep tree
+// costs memory in proportion to its size, not to the square of its depth.
+class FolderCache final : public DiskInterface
+{
+public:
+    explicit FolderCache(DiskInterface &disk);
+    ~FolderCache() override;
+
+    Kind kindOf(const std::filesystem::path &path) override { return m_disk.kindOf(path); }
+    std::optional<std::vector<DiskInterface::Entry>> list(const std::filesystem::path &folder,
+                                                          std::string &reason) override;
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override
+    {
+        return m_disk.resolve(path);
+    }
+    std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
+                                    std::string &reason) override
+    {
+        return m_disk.read(path, maxBytes, reason);
+    }
+
+    // A name in a folder, as stored and in the text compared.
+    struct Entry
+    {
+        std::string name; // as platform.h describes file names
+        std::u16string text; // the name as text
+        std::u16string upper; // the same in upper case, as Windows compares names
+        bool isFolder = false;
+        bool isFile = false;
+        std::size_t id = 0; // one number for each name the cache holds, in any folder
+    };
+
+    // The entries of `folder` whose names equal `name` without regard to letter case, in the
+    // ordinal order of their names (a disk that tells letter case apart may hold several).
+    std::vector<const Entry *> named(const std::filesystem::path &folder, std::u16string_view name);
+
+    // Of those, the one spelt exactly so where there is one, else the first; nothing when none
+    // is there.
+    const Entry *find(const std::filesystem::path &folder, std::u16string_view name);
+
+    // Where `path` (the text between the apostrophes, apostrophes already single) leads from
+    // `folder`: the file's full path, and `path` spelt as on disk component by component, its
+    // separators and "." and ".." parts as written. Nothing when no file is there.
+    struct Resolved
+    {
+        std::size_t file; // the id of the file's entry: two paths to one file give the same
+        std::u16string spelling;
+    };
+    std::optional<Resolved> resolvePath(const std::filesystem::path &folder,
+                                        std::u16string_view path);
+
+    // Where the unit path `path` leads from `folder`, as the compilers read it: as written, else
+    // with ".pas" added, else with ".pp" added, the first that is a file. `spelling` is the path
+    // as written spelt as on disk, without an extension added.
+    std::optional<Resolved> resolveUnit(const std::filesystem::path &folder,
+                                        std::u16string_view path);
+
+    // The one file named `name`, or `name` with ".pas" or ".pp" added (any letter case), below
+    // `project`'s root, as a path relative to `project` with "\" and the names as on disk;
+    // nothing when there is no such file or more than one across those names. The root is the
+    // nearest folder at or above `project` that holds ".git", else `project` itself; folders
+    // whose names start with "." are not searched, and a name holding a control character is
+    // never offered.
+    std::optional<std::u16string> findBelowRoot(const std::filesystem::path &project,
+                                                std::u16string_view name);
+
+private:
+    struct Folder;
+
+    // The node of `folder` in the tree, and one below `parent`: made when first asked for.
+    Folder &folderAt(const std::filesystem::path &folder);
+    static Folder &child(Folder &parent, const std::string &name);
+    // The path of the folder `folder` stands for.
+    static std::filesystem::path pathOf(const Folder &folder);
+    // `at` listed; and its names indexed.
+    Folder &listed(Folder &at);
+    Folder &indexed(Folder &at);
+    const Entry *findIn(Folder &folder, std::u16string_view name);
+    std::filesystem::path rootOf(const std::filesystem::path &project);
+
+    DiskInterface &m_disk;
+    std::unique_ptr<Folder> m_top; // above every folder: its children are the roots of paths
+    // For each root: the upper-case file name, and the paths below the root of the files of
+    // that name (as many as were found, "/" between folders).
+    std::map<std::filesystem::path, std::map<std::u16string, std::vector<std::string>>> m_roots;
+    // For each project folder seen, its root.
+    std::map<std::filesystem::path, std::filesystem::path> m_rootOf;
+    std::size_t m_entries = 0; // how many entries have been given an id
+};

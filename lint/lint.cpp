@@ -1,0 +1,309 @@
+#include "lint.h"
+
+#include "dproj.h"
+#include "pascalsyntax.h"
+#include "platform.h"
+#include "printedname.h"
+#include "projecttext.h"
+#include "unitpaths.h"
+#include "utf.h"
+#include "walk.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `bytes` in whole MiB where it is a number of them, else in bytes.
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB"
+                                 : std::to_string(bytes) + " bytes";
+}
+
+std::u16string inApostrophes(std::u16string_view path)
+{
+    return u"'" + std::u16string(path) + u"'";
+}
+
+// `name` up to and including its last separator, as written.
+std::string folderPart(const std::string &name)
+{
+    const std::string file = nameOf(pathOf(name).filename());
+    return name.substr(0, name.size() - file.size());
+}
+
+// The .dproj of a project file, read.
+struct Dproj
+{
+    std::string name; // as the messages show it: the project file's folder part, its own name
+    std::string fileName; // its file name as on disk
+    std::vector<DprojUnit> units;
+};
+
+} // namespace
+
+Level levelOf(Rule rule)
+{
+    switch (rule) {
+    case Rule::MissingFile:
+    case Rule::WouldBeRewritten:
+        return Level::Error;
+    case Rule::LetterCase:
+    case Rule::NotInDproj:
+    case Rule::NotInProjectFile:
+        break;
+    }
+    return Level::Warning;
+}
+
+std::string textLine(const Finding &finding)
+{
+    return printedLocation(finding.file, finding.line) + ": "
+            + printedText(utf::toUtf8(finding.message)) + "\n";
+}
+
+// One project file on its way through the checks.
+struct Linter::Project
+{
+    // An entry of the clause, and where its path leads.
+    struct Entry
+    {
+        pascal::ClauseEntry clause;
+        std::u16string path; // apostrophes made single
+        bool checkable = false;
+        std::optional<FolderCache::Resolved> resolved;
+    };
+    // A finding, with the entry it belongs to (past the entries: the .dproj's), so that the
+    // checks, run one after the other, still report in the order of the lines.
+    struct Found
+    {
+        std::size_t entry;
+        Finding finding;
+    };
+
+    std::string name;
+    fs::path folder;
+    std::vector<Entry> entries;
+    std::optional<Dproj> dproj;
+    std::vector<Found> found;
+};
+
+namespace {
+
+// The .dproj that belongs to the project file `name` (`file` on disk in `folder`) and lists
+// units, read; nothing when there is none. One that cannot be read is an error of its own,
+// said once however many project files stand beside it: `unreadable` holds those said. One
+// larger than `maxBytes` is not read.
+std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const std::string &name,
+                             const std::string &file, std::size_t maxBytes,
+                             std::set<fs::path> &unreadable, const Linter::Say &error)
+{
+    const std::string projectName = nameOf(pathOf(file).filename());
+    const FolderCache::Entry *entry = dprojBeside(folders, folder, projectName);
+    if (!entry)
+        return std::nullopt;
+    Dproj dproj;
+    dproj.fileName = entry->name;
+    dproj.name = folderPart(name) + entry->name;
+    const fs::path path = folder / pathOf(entry->name);
+    if (unreadable.contains(path))
+        return std::nullopt;
+    std::string reason;
+    // One byte past the limit tells a file at the limit from a larger one.
+    const std::optional<std::string> bytes = folders.read(path, maxBytes + 1, reason);
+    if (bytes && bytes->size() > maxBytes) {
+        unreadable.insert(path);
+        error(dproj.name, 0,
+              "Cannot read file \"" + platform::fullPath(nameOf(path))
+                      + "\". The file is too large: lint reads a .dproj of at most "
+                      + sizeText(maxBytes));
+        return std::nullopt;
+    }
+    if (!bytes) {
+        unreadable.insert(path);
+        error(dproj.name, 0,
+              "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
+        return std::nullopt;
+    }
+    const auto elements = platform::readXmlElements(*bytes, reason);
+    if (!elements) {
+        unreadable.insert(path);
+        error(dproj.name, 0, reason);
+        return std::nullopt;
+    }
+    if (!dprojBelongsTo(*elements, folders, folder, projectName))
+        return std::nullopt;
+    dproj.units = dprojUnits(*elements);
+    if (dproj.units.empty())
+        return std::nullopt; // a package's .dproj often lists only the packages it requires
+    return dproj;
+}
+
+} // namespace
+
+Linter::Linter(FolderCache &folders, Report report, Say note, Say error)
+    : m_report(std::move(report)), m_note(std::move(note)), m_error(std::move(error)),
+      m_folders(folders)
+{ }
+
+void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message)
+{
+    const std::string &file = entry < project.entries.size() ? project.name : project.dproj->name;
+    project.found.push_back(
+            { entry, Finding{ file, line, rule, levelOf(rule), std::move(message) } });
+}
+
+void Linter::lint(const std::string &name, const std::string &file, const ProjectText &text,
+                  const LintOptions &options)
+{
+    const bool onDisk = file != "-";
+    std::error_code error;
+    Project project;
+    project.name = name;
+    project.folder = onDisk ? fs::absolute(pathOf(file), error).lexically_normal().parent_path()
+                            : fs::current_path(error);
+    for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
+        project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
+    if (onDisk)
+        project.dproj = dprojOf(m_folders, project.folder, name, file, options.maxDprojBytes,
+                                m_unreadableDprojs, m_error);
+
+    resolveEntries(project, options);
+    checkMissingFiles(project);
+    if (options.letterCase)
+        checkLetterCase(project);
+    checkDproj(project);
+
+    std::stable_sort(
+            project.found.begin(), project.found.end(),
+            [](const Project::Found &a, const Project::Found &b) { return a.entry < b.entry; });
+    for (const Project::Found &found : project.found) {
+        m_found = true;
+        m_report(found.finding);
+    }
+}
+
+// Where each entry's path leads; a path that cannot be checked is noted when asked to.
+void Linter::resolveEntries(Project &project, const LintOptions &options)
+{
+    for (Project::Entry &entry : project.entries) {
+        entry.path = singleApostrophes(entry.clause.path);
+        if (entry.clause.joined) {
+            if (options.verbose)
+                m_note(project.name, long(entry.clause.line + 1),
+                       "a path built from more than one string is not checked: '"
+                               + utf::toUtf8(entry.clause.path) + "' + ...");
+            continue;
+        }
+        if (const auto why = uncheckable(entry.clause.path)) {
+            if (options.verbose)
+                m_note(project.name, long(entry.clause.line + 1),
+                       *why + ": '" + utf::toUtf8(entry.clause.path) + "'");
+            continue;
+        }
+        entry.checkable = true;
+        entry.resolved = m_folders.resolveUnit(project.folder, entry.path);
+    }
+}
+
+// A path that leads to no file, with the one file of its name under the project's root as
+// the fix.
+void Linter::checkMissingFiles(Project &project)
+{
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        const Project::Entry &entry = project.entries[i];
+        if (!entry.checkable || entry.resolved)
+            continue;
+        std::u16string message = u"unit file not found: " + inApostrophes(entry.clause.path);
+        const std::u16string_view fileName = lastName(entry.path);
+        if (!fileName.empty()) {
+            if (const auto found = m_folders.findBelowRoot(project.folder, fileName))
+                message += u" (found: " + inApostrophes(doubledApostrophes(*found)) + u")";
+        }
+        add(project, i, entry.clause.line + 1, Rule::MissingFile, std::move(message));
+    }
+}
+
+// A path that leads to a file spelt otherwise on disk.
+void Linter::checkLetterCase(Project &project)
+{
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        const Project::Entry &entry = project.entries[i];
+        if (!entry.resolved || entry.resolved->spelling == entry.path)
+            continue;
+        add(project, i, entry.clause.line + 1, Rule::LetterCase,
+            u"letter case differs from the file: " + inApostrophes(entry.clause.path) + u" (file: "
+                    + inApostrophes(doubledApostrophes(entry.resolved->spelling)) + u")");
+    }
+}
+
+namespace {
+
+// What a unit path is compared with the .dproj's by: the file it leads to, so that two
+// spellings of one file agree; a path that leads to none, by its spelling.
+std::u16string comparedBy(std::u16string_view path,
+                          const std::optional<FolderCache::Resolved> &resolved)
+{
+    if (!resolved)
+        return unitKey(path);
+    // A character no spelling holds keeps the two kinds of key apart.
+    std::u16string key(1, u'\0');
+    for (std::size_t id = resolved->file; id != 0; id >>= 16)
+        key += char16_t(id & 0xFFFF);
+    return key;
+}
+
+} // namespace
+
+// The units the project file and its .dproj do not share, both ways. A path built from more
+// than one string is not known; a .dproj unit of its unit's name is taken for it.
+void Linter::checkDproj(Project &project)
+{
+    if (!project.dproj)
+        return;
+    // The .dproj mostly lists the paths the entries hold: those are found once.
+    std::map<std::u16string_view, const Project::Entry *> entryOf;
+    for (const Project::Entry &entry : project.entries) {
+        if (entry.checkable)
+            entryOf.emplace(entry.path, &entry);
+    }
+    std::vector<std::u16string> dprojKeys;
+    for (const DprojUnit &unit : project.dproj->units) {
+        const auto same = entryOf.find(unit.path);
+        dprojKeys.push_back(comparedBy(unit.path,
+                                       same != entryOf.end() ? same->second->resolved
+                                               : uncheckable(unit.path)
+                                               ? std::nullopt
+                                               : m_folders.resolveUnit(project.folder, unit.path)));
+    }
+    const std::set<std::u16string> listed(dprojKeys.begin(), dprojKeys.end());
+    std::set<std::u16string> named, joinedNames;
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        const Project::Entry &entry = project.entries[i];
+        if (entry.clause.joined) {
+            joinedNames.insert(platform::upperCase(entry.clause.name));
+            continue;
+        }
+        const std::u16string key = comparedBy(entry.path, entry.resolved);
+        named.insert(key);
+        if (!listed.contains(key))
+            add(project, i, entry.clause.line + 1, Rule::NotInDproj,
+                u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
+                        + inApostrophes(entry.clause.path));
+    }
+    const std::size_t past = project.entries.size();
+    for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
+        const DprojUnit &unit = project.dproj->units[k];
+        const std::u16string_view file = lastName(unit.path);
+        const std::u16string unitName = platform::upperCase(file.substr(0, file.rfind(u'.')));
+        if (!named.contains(dprojKeys[k]) && !joinedNames.contains(unitName))
+            add(project, past, long(unit.line), Rule::NotInProjectFile,
+                u"not in the project file: " + inApostrophes(unit.path));
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foldercache.h"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+class ProjectText;
+
+// The kinds of finding, each with the level it is reported at.
+enum class Rule {
+    MissingFile, // a unit file that does not exist
+    LetterCase, // a unit path whose letter case differs from the disk's
+    NotInDproj, // a unit of the project file that its .dproj does not list
+    NotInProjectFile, // a unit the .dproj lists that the project file does not name
+    WouldBeRewritten, // kelvane-sort --check: a file that is not sorted
+};
+
+enum class Level { Error, Warning };
+
+// Missing files and files out of order break a build or a check; the others are drift.
+Level levelOf(Rule rule);
+
+// One thing found about one file.
+struct Finding
+{
+    std::string file; // as the messages show it
+    long line = 0; // 1-based; 0 for none
+    Rule rule = Rule::MissingFile;
+    Level level = Level::Error;
+    std::u16string message;
+};
+
+// `finding` as one line of text, "FILE:LINE: message" (or "FILE: message" without a line), the
+// form compilers use, so that editors and CI annotate the line; its '\n' included. The name is
+// quoted and the message escaped where they hold what would break the line.
+std::string textLine(const Finding &finding);
+
+// What lint looks at beyond missing unit files.
+struct LintOptions
+{
+    bool letterCase = false; // a path whose letter case differs from the disk's
+    bool verbose = false; // a note for each path that cannot be checked
+    // The largest .dproj read; those of real projects are a few hundred kilobytes.
+    std::size_t maxDprojBytes = std::size_t(64) * 1024 * 1024;
+};
+
+// kelvane-sort --lint: finds the unit files a project or package file names that do not exist,
+// and the units it and its .dproj do not share, and hands each finding to a sink in the order
+// of the lines they are on. Reads the disk, once per folder, and writes nothing.
+class Linter
+{
+public:
+    // Says `what` about `file` (as the messages show it), at its 1-based `line` (0 for none): a
+    // note, or an error.
+    using Say = std::function<void(const std::string &file, long line, const std::string &what)>;
+    using Report = std::function<void(const Finding &finding)>;
+
+    // Reads the disk through `folders`, which may serve a walk of the same run too.
+    Linter(FolderCache &folders, Report report, Say note, Say error);
+
+    // Checks the project file `name` (as the messages show it) whose text is `text`; `file` is
+    // where it is on disk, "-" for standard input, whose paths are taken from the current
+    // folder and which has no .dproj.
+    void lint(const std::string &name, const std::string &file, const ProjectText &text,
+              const LintOptions &options);
+
+    // Whether any file checked so far had a finding.
+    bool foundAny() const { return m_found; }
+
+private:
+    struct Project;
+
+    void resolveEntries(Project &project, const LintOptions &options);
+    void checkMissingFiles(Project &project);
+    void checkLetterCase(Project &project);
+    void checkDproj(Project &project);
+    void add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message);
+
+    Report m_report;
+    Say m_note;
+    Say m_error;
+    FolderCache &m_folders;
+    std::set<std::filesystem::path> m_unreadableDprojs; // those whose error was said
+    bool m_found = false;
+};

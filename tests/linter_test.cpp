@@ -1,0 +1,302 @@
+// The rules of lint over a disk in memory: what is found, at what level, on which line, and how
+// often the disk is read.
+
+#include "lint.h"
+#include "memorydisk.h"
+#include "namedcase.h"
+#include "platform.h"
+#include "printedname.h"
+#include "projecttext.h"
+#include "utf.h"
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A repository at /repo with the project file /repo/src/App/App.dpr.
+class LintRules : public testing::Test
+{
+protected:
+    void SetUp() override { disk.folder("/repo/.git"); }
+
+    // Lints the project file holding `units` (whole lines, CR LF) in its uses clause; the
+    // findings. One linter serves the whole test, as one serves a run.
+    std::vector<Finding> lint(const std::string &units, LintOptions options = {})
+    {
+        const std::string text = "program App;\r\nuses\r\n" + units + "\r\nbegin\r\nend.\r\n";
+        found.clear();
+        linter.lint(project, project, ProjectText(utf::fromUtf8(text)), options);
+        return found;
+    }
+
+    std::string project = "/repo/src/App/App.dpr";
+    MemoryDisk disk;
+    std::vector<std::string> notes, errors;
+    std::vector<Finding> found;
+    FolderCache folders{ disk };
+    Linter linter{ folders, [this](const Finding &finding) { found.push_back(finding); },
+                   [this](const std::string &file, long line, const std::string &what) {
+                       notes.push_back(printedLocation(file, line) + ": " + what);
+                   },
+                   [this](const std::string &file, long line, const std::string &what) {
+                       errors.push_back(printedLocation(file, line) + ": " + what);
+                   } };
+};
+
+std::string textOf(const std::vector<Finding> &findings)
+{
+    std::string text;
+    for (const Finding &finding : findings)
+        text += textLine(finding);
+    return text;
+}
+
+// Each kind of finding carries its rule and level; the checks run one after the other, yet the
+// findings come in the order of the lines and, on one line, of the entries.
+TEST_F(LintRules, ReportsEachFindingWithItsRuleAndLevelInLineOrder)
+{
+    disk.file("/repo/src/App/Main.pas");
+    disk.file("/repo/lib/Moved.pas");
+    disk.file("/repo/src/App/App.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"Main.pas\"/>\r\n"
+              "<DCCReference Include=\"Extra.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    const std::vector<Finding> findings =
+            lint("  Main in 'main.pas',\r\n  Moved in 'Moved.pas', Gone in 'Gone.pas';",
+                 { .letterCase = true });
+    EXPECT_EQ(textOf(findings),
+              project + ":3: letter case differs from the file: 'main.pas' (file: 'Main.pas')\n"
+                      + project
+                      + ":4: unit file not found: 'Moved.pas' (found: '..\\..\\lib\\Moved.pas')\n"
+                      + project + ":4: not in App.dproj: 'Moved.pas'\n" + project
+                      + ":4: unit file not found: 'Gone.pas'\n" + project
+                      + ":4: not in App.dproj: 'Gone.pas'\n"
+                      + "/repo/src/App/App.dproj:3: not in the project file: 'Extra.pas'\n");
+    std::vector<std::pair<Rule, Level>> kinds;
+    kinds.reserve(findings.size());
+    for (const Finding &finding : findings)
+        kinds.emplace_back(finding.rule, finding.level);
+    EXPECT_EQ(kinds,
+              (std::vector<std::pair<Rule, Level>>{ { Rule::LetterCase, Level::Warning },
+                                                    { Rule::MissingFile, Level::Error },
+                                                    { Rule::NotInDproj, Level::Warning },
+                                                    { Rule::MissingFile, Level::Error },
+                                                    { Rule::NotInDproj, Level::Warning },
+                                                    { Rule::NotInProjectFile, Level::Warning } }));
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A case of what a path finds: the files below /repo, the lines of App.dpr's uses clause, and
+// the findings and notes (line 3 is the clause's first) with the letter case checked.
+struct PathCase : NamedCase
+{
+    std::vector<const char *> files;
+    const char *units;
+    const char *findings; // "LINE: message" lines
+    const char *notes = "";
+};
+
+class LintPaths : public LintRules, public testing::WithParamInterface<PathCase>
+{ };
+
+const PathCase pathCases[] = {
+    { "ExtensionLessPathFindsItsPas",
+      { "/repo/src/App/base/uhelper.pas" },
+      "  uhelper in 'base\\uhelper';",
+      "" },
+    { "ExtensionLessPathFindsItsPp", { "/repo/src/App/x.pp" }, "  x in 'x';", "" },
+    { "PathAsWrittenComesFirst",
+      { "/repo/src/App/x", "/repo/src/App/x.pas" },
+      "  x in 'X';",
+      "3: letter case differs from the file: 'X' (file: 'x')\n" },
+    { "DottedNameFindsItsPas",
+      { "/repo/src/App/src/mormot.core.base.pas" },
+      "  mormot.core.base in 'src\\mormot.core.base';",
+      "" },
+    { "LetterCaseIsComparedWithoutTheExtensionAdded",
+      { "/repo/src/App/Base/UHelper.PAS" },
+      "  uhelper in 'base\\uhelper';",
+      "3: letter case differs from the file: 'base\\uhelper' (file: 'Base\\UHelper')\n" },
+    { "HintSearchesTheNamesWithExtensionsAdded",
+      { "/repo/run/JvgQPrintPreview.pas" },
+      "  JvgQPrintPreview in '..\\run\\JvgQPrintPreview';",
+      "3: unit file not found: '..\\run\\JvgQPrintPreview' (found: "
+      "'..\\..\\run\\JvgQPrintPreview.pas')\n" },
+    { "NoHintWhenTheNamesFindTwoFiles",
+      { "/repo/lib/X.pas", "/repo/lib/X.pp" },
+      "  X in 'X';",
+      "3: unit file not found: 'X'\n" },
+    { "NoHintNamingAControlCharacter",
+      { "/repo/lib/a\nb/X.pas" },
+      "  X in 'X.pas';",
+      "3: unit file not found: 'X.pas'\n" },
+    { "PathBuiltFromStringsIsNotChecked",
+      {},
+      "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas',\r\n"
+      "  avutil in 'lib\\'\r\n   + FFMPEG_DIR + '\\avutil.pas';",
+      "",
+      "/repo/src/App/App.dpr:3: a path built from more than one string is not checked: 'lib\\' "
+      "+ ...\n"
+      "/repo/src/App/App.dpr:4: a path built from more than one string is not checked: 'lib\\' "
+      "+ ...\n" },
+};
+
+TEST_P(LintPaths, FindsWhatTheCompilersFind)
+{
+    const PathCase &c = GetParam();
+    for (const char *file : c.files)
+        disk.file(file);
+    std::string findings;
+    for (const Finding &finding : lint(c.units, { .letterCase = true, .verbose = true }))
+        findings += std::to_string(finding.line) + ": " + utf::toUtf8(finding.message) + "\n";
+    EXPECT_EQ(findings, c.findings);
+    std::string said;
+    for (const std::string &note : notes)
+        said += note + "\n";
+    EXPECT_EQ(said, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LintPaths, testing::ValuesIn(pathCases), CaseName());
+
+// The .dproj is compared by the files both sides lead to, each from its own folder: two
+// spellings of one file agree, paths that lead nowhere are compared by their spelling, and a
+// path built from strings is taken as the .dproj's unit of its name.
+TEST_F(LintRules, ComparesTheDprojByFile)
+{
+    project = "/repo/serv/ServBook.dpr";
+    disk.file("/repo/serv/ServBookMain.pas");
+    disk.file("/repo/serv/ServBook.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"ServBookMain.pas\"/>\r\n"
+              "<DCCReference Include=\"gone\\Lost.pas\"/>\r\n"
+              "<DCCReference Include=\"lib\\ffmpeg\\avcodec.pas\"/>\r\n"
+              "<DCCReference Include=\"Extra.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  ServBookMain in '..\\serv\\ServBookMain.pas',\r\n"
+                          "  Lost in 'Gone/LOST.pas',\r\n"
+                          "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas';")),
+              project + ":4: unit file not found: 'Gone/LOST.pas'\n"
+                      + "/repo/serv/ServBook.dproj:5: not in the project file: 'Extra.pas'\n");
+}
+
+// A .dproj that cannot be read is said once, however many project files stand beside it.
+TEST_F(LintRules, SaysABrokenDprojOnce)
+{
+    disk.file("/repo/src/App/App.dproj", "<Project>\r\n<ItemGroup>\r\n");
+    disk.file("/repo/src/App/App.dpk", "package App;\r\n\r\nend.\r\n");
+    lint("  Main in 'Main.pas';");
+    project = "/repo/src/App/App.dpk";
+    lint("");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("/repo/src/App/App.dproj: line ")) << errors[0];
+}
+
+// A .dproj past the size limit is refused as too large, naming the limit, not read in part and
+// taken for broken XML; one at the limit is read.
+TEST_F(LintRules, RefusesADprojPastTheLimitAndNamesIt)
+{
+    const std::string dproj =
+            "<Project><ItemGroup><DCCReference Include=\"Main.pas\"/></ItemGroup></Project>";
+    disk.file("/repo/src/App/Main.pas");
+    disk.file("/repo/src/App/App.dproj", dproj);
+    LintOptions options;
+    options.maxDprojBytes = dproj.size();
+    EXPECT_EQ(textOf(lint("  Main in 'Main.pas';", options)), "");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+
+    disk.file("/repo/src/App/App.dproj", dproj + "\r\n");
+    lint("  Main in 'Main.pas';", options);
+    EXPECT_EQ(errors,
+              std::vector<std::string>{ "/repo/src/App/App.dproj: Cannot read file \""
+                                        + platform::fullPath("/repo/src/App/App.dproj")
+                                        + "\". The file is too large: lint reads a .dproj of at "
+                                          "most "
+                                        + std::to_string(dproj.size()) + " bytes" });
+}
+
+// A run reads each folder once, however many project files it holds and however many
+// questions lint asks about it: the walk, the .dproj beside each file, the paths, the hints.
+TEST_F(LintRules, ReadsEachFolderOnce)
+{
+    for (const char *name : { "A", "B", "C" }) {
+        disk.file("/repo/src/App/" + std::string(name) + ".dpr");
+        disk.file("/repo/src/App/" + std::string(name) + ".dproj",
+                  "<Project><ItemGroup><DCCReference Include=\"Main.pas\"/></ItemGroup></Project>");
+    }
+    disk.file("/repo/src/App/Main.pas");
+    disk.file("/repo/lib/deep/Moved.pas");
+    const std::vector<std::string> files = filesOf(
+            folders, "/repo", [](const std::string &, const std::string &) {},
+            [](const std::string &, const std::string &) {});
+    ASSERT_EQ(files.size(), 3u);
+    for (const std::string &file : files) {
+        project = file;
+        lint("  Main in 'main.pas',\r\n  Moved in 'Moved.pas';");
+    }
+    for (const auto &[folder, times] : disk.listings())
+        EXPECT_EQ(times, 1) << folder;
+    EXPECT_EQ(disk.listings().size(), 5u); // /repo, its .git not walked, src, App, lib, deep
+}
+
+// Names are printed as they are unless they would break a line or be misread; then quoted as
+// git quotes paths.
+TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
+{
+    const bool backslashSeparates = std::filesystem::path::preferred_separator == '\\';
+    const std::pair<std::string, std::string> cases[] = {
+        { "src/App.dpr", "src/App.dpr" },
+        { "Формы/Глав.dpr", "Формы/Глав.dpr" },
+        { "a\nb.dpr", "\"a\\nb.dpr\"" },
+        { "a\r\tb\x7F\x01.dpr", "\"a\\r\\tb\\177\\001.dpr\"" },
+        { "say \"hi\".dpr", "\"say \\\"hi\\\".dpr\"" },
+        { "bad\xFF\xC3.dpr", "\"bad\\377\\303.dpr\"" },
+        { "\xED\xA0\x80.dpr", "\"\\355\\240\\200.dpr\"" }, // a surrogate, not UTF-8
+        { "a\\b.dpr", backslashSeparates ? "a\\b.dpr" : "\"a\\\\b.dpr\"" },
+        { "a\\b\n.dpr", "\"a\\\\b\\n.dpr\"" },
+    };
+    for (const auto &[name, printed] : cases)
+        EXPECT_EQ(printedName(name), printed) << name;
+    EXPECT_EQ(printedText("Cannot open file \"/a\nb\". reason"),
+              "Cannot open file \"/a\\nb\". reason");
+}
+
+// A walk takes files and links to files inside the folder named; links that lead out of it,
+// however they get there, are skipped and said, and so are FIFOs, links to folders (which may
+// lead round in a circle) and links that lead nowhere.
+TEST(Walk, StaysInsideTheFolderNamed)
+{
+    MemoryDisk disk;
+    disk.file("/t/App.dpr");
+    disk.file("/t/sub/Real.dpr");
+    disk.link("/t/inner.dpr", "sub/Real.dpr");
+    disk.link("/t/sub/back.dpr", "../App.dpr");
+    disk.file("/outside/Victim.dpr");
+    disk.link("/t/evil.dpr", "../outside/Victim.dpr");
+    disk.link("/t/sub/absolute.dpk", "/outside/Victim.dpr");
+    disk.link("/t/sub/out", "/outside");
+    disk.link("/t/through.dpr", "sub/out/Victim.dpr");
+    disk.link("/t/sideways.dpr", "../t2/X.dpr"); // a sibling whose name begins like the folder's
+    disk.file("/t2/X.dpr");
+    disk.link("/t/loop", "/t");
+    disk.link("/t/broken.dpr", "nowhere.dpr");
+    disk.fifo("/t/x.dpr");
+    std::vector<std::string> unreadable, outside;
+    const std::vector<std::string> files = filesOf(
+            disk, "/t",
+            [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
+            [&](const std::string &name, const std::string &why) {
+                outside.push_back(name + ": " + why);
+            });
+    EXPECT_EQ(files,
+              (std::vector<std::string>{ "/t/App.dpr", "/t/inner.dpr", "/t/sub/Real.dpr",
+                                         "/t/sub/back.dpr" }));
+    std::sort(outside.begin(), outside.end());
+    const std::string why = ": skipped: a link to a file outside the folder /t";
+    EXPECT_EQ(outside,
+              (std::vector<std::string>{ "/t/evil.dpr" + why, "/t/sideways.dpr" + why,
+                                         "/t/sub/absolute.dpk" + why, "/t/through.dpr" + why }));
+    EXPECT_EQ(unreadable, std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+// A disk in memory for the rules over the disk: files, folders, links and FIFOs at absolute
+// paths written with "/".
+
+#include "disk.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class MemoryDisk final : public DiskInterface
+{
+public:
+    // Puts a file (and the folders on its way) at `path`.
+    void file(const std::string &path, std::string bytes = "unit X;\r\n")
+    {
+        put(path, { Kind::File, {}, std::move(bytes) });
+    }
+    void folder(const std::string &path) { put(path, { Kind::Folder, {}, {} }); }
+    void fifo(const std::string &path) { put(path, { Kind::Other, {}, {} }); }
+    // A symbolic link at `path` to `target`, absolute or taken from the link's folder.
+    void link(const std::string &path, const std::string &target)
+    {
+        put(path, { Kind::Missing, target, {} });
+    }
+    // How often each folder was listed.
+    const std::map<std::string, int> &listings() const { return m_listings; }
+
+    Kind kindOf(const std::filesystem::path &path) override
+    {
+        const auto resolved = resolve(path);
+        return resolved ? m_nodes.at(key(*resolved)).kind : Kind::Missing;
+    }
+
+    std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
+                                           std::string &reason) override
+    {
+        const auto resolved = resolve(folder);
+        if (!resolved || m_nodes.at(key(*resolved)).kind != Kind::Folder) {
+            reason = "No such file or directory";
+            return std::nullopt;
+        }
+        const std::string at = key(*resolved);
+        ++m_listings[at];
+        const std::string prefix = at == "/" ? at : at + "/";
+        std::vector<Entry> entries;
+        for (auto it = m_nodes.lower_bound(prefix);
+             it != m_nodes.end() && it->first.starts_with(prefix); ++it) {
+            const std::string name = it->first.substr(prefix.size());
+            if (name.find('/') != std::string::npos)
+                continue;
+            const bool isLink = !it->second.target.empty();
+            entries.push_back({ name, isLink ? kindOf(it->first) : it->second.kind, isLink });
+        }
+        return entries;
+    }
+
+    std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override
+    {
+        return resolveFrom(path.lexically_normal().generic_string(), 0);
+    }
+
+    std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
+                                    std::string &reason) override
+    {
+        const auto resolved = resolve(path);
+        if (!resolved || m_nodes.at(key(*resolved)).kind != Kind::File) {
+            reason = "No such file or directory";
+            return std::nullopt;
+        }
+        const std::string &bytes = m_nodes.at(key(*resolved)).bytes;
+        return bytes.substr(0, maxBytes);
+    }
+
+private:
+    struct Node
+    {
+        Kind kind;
+        std::string target; // a link's; empty for anything else
+        std::string bytes;
+    };
+
+    static std::string key(const std::filesystem::path &path) { return path.generic_string(); }
+
+    void put(const std::string &path, Node node)
+    {
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            m_nodes.emplace(path.substr(0, slash), Node{ Kind::Folder, {}, {} });
+        m_nodes.insert_or_assign(path, std::move(node));
+    }
+
+    // `path` (absolute, "/" between its parts) with each link on the way followed.
+    std::optional<std::filesystem::path> resolveFrom(const std::string &path, int depth)
+    {
+        if (depth > 40)
+            return std::nullopt; // a circle of links
+        m_nodes.emplace("/", Node{ Kind::Folder, {}, {} });
+        std::string at = "/";
+        std::size_t start = 1;
+        while (start <= path.size()) {
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos)
+                end = path.size();
+            const std::string name = path.substr(start, end - start);
+            start = end + 1;
+            if (name.empty() || name == ".")
+                continue;
+            if (name == "..") {
+                at = std::filesystem::path(at).parent_path().generic_string();
+                continue;
+            }
+            const std::string next = at == "/" ? at + name : at + "/" + name;
+            const auto node = m_nodes.find(next);
+            if (node == m_nodes.end())
+                return std::nullopt;
+            if (node->second.target.empty()) {
+                at = next;
+                continue;
+            }
+            const std::string &target = node->second.target;
+            const std::string joined = target.starts_with('/') ? target : at + "/" + target;
+            const auto followed = resolveFrom(joined, depth + 1);
+            if (!followed)
+                return std::nullopt;
+            at = key(*followed);
+        }
+        return std::filesystem::path(at);
+    }
+
+    std::map<std::string, Node> m_nodes;
+    std::map<std::string, int> m_listings;
+};
