@@ -409,8 +409,8 @@ bool isFile(const std::string &name)
         return (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     // A file that cannot be looked into (a device, a file of the system's) may still be there;
     // reading it then says why it cannot be read.
-    const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES
-                                          : GetFileAttributesW(wideName(name).c_str());
+    const DWORD attributes =
+            name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wideName(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

@@ -39,6 +39,8 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         failed = true;
     }
+    // Nobody agrees to replace a file.
+    bool askYesNo(QWidget *, const QString &, const QString &) override { return false; }
     bool failed = false;
 };
 
