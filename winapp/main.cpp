@@ -599,6 +599,11 @@ int TMainFM::pixelsPerInch() const
     return m_dpi;
 }
 
+Margins TMainFM::windowFrame() const
+{
+    return frameAt(m_dpi);
+}
+
 void TMainFM::setWindowSize(int width, int height)
 {
     SetWindowPos(m_window, nullptr, 0, 0, width, height,
@@ -608,12 +613,9 @@ void TMainFM::setWindowSize(int width, int height)
 void TMainFM::setWindowPlace(const Rect &place)
 {
     const Margins frame = frameAt(m_dpi);
-    // A remembered size below the design's minimum is raised to it.
     const Rect client{ place.left + frame.left, place.top + frame.top,
-                       std::max(place.width - frame.left - frame.right,
-                                design::scaled(design::minClientWidth, m_dpi)),
-                       std::max(place.height - frame.top - frame.bottom,
-                                design::scaled(design::minClientHeight, m_dpi)) };
+                       place.width - frame.left - frame.right,
+                       place.height - frame.top - frame.bottom };
     const Rect shown = reachablePlace(client, frame, workAreas());
     SetWindowPos(m_window, nullptr, shown.left - frame.left, shown.top - frame.top,
                  shown.width + frame.left + frame.right, shown.height + frame.top + frame.bottom,

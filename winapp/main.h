@@ -84,6 +84,7 @@ private:
     std::u16string executablePath() const override;
     Rect windowPlace() const override;
     int pixelsPerInch() const override;
+    Margins windowFrame() const override;
     void setWindowSize(int width, int height) override;
     void setWindowPlace(const Rect &place) override;
 
