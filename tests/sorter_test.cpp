@@ -466,12 +466,13 @@ TEST(SortUsesBlock, MakesAResultUpToTheCapacityAndNoLonger)
     ASSERT_GT(length, std::ptrdiff_t(input.size()));
 
     ProjectText exactly(input);
-    EXPECT_EQ(SortUsesBlock(exactly, SortOptions{ .capacity = length }).outcome,
+    EXPECT_EQ(SortUsesBlock(exactly, SortOptions{ .keepFirst = {}, .capacity = length }).outcome,
               SortReport::Outcome::Processed);
     EXPECT_EQ(exactly, fits);
 
     ProjectText tooLong(input);
-    const SortReport report = SortUsesBlock(tooLong, SortOptions{ .capacity = length - 1 });
+    const SortReport report =
+            SortUsesBlock(tooLong, SortOptions{ .keepFirst = {}, .capacity = length - 1 });
     EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
     EXPECT_FALSE(report.changed);
     EXPECT_EQ(tooLong.text(), input);
