@@ -507,6 +507,9 @@ TEST(KilledSave, InPlaceLeavesTheNewBeginningOverTheOldBytes)
                 EXPECT_EQ(entries(dir.path()),
                           (std::vector<std::string>{ "Other.dpr", "Project.dpr" }));
                 EXPECT_EQ(fileBytes(dir.filePath("Other.dpr")), bytes) << "one file, two names";
+                // The next round's old bytes are one whole version again: a cut save's mix
+                // would otherwise count as old bytes and add runs of its own.
+                ASSERT_TRUE(writeBytes(name, first));
             },
             insideASave);
     EXPECT_GT(insideASave, 0) << "no kill landed inside a save: the test proved nothing";
