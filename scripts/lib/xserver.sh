@@ -22,5 +22,12 @@ start_xserver() {
     export DISPLAY
     openbox >/dev/null 2>&1 &
     pids+=($!)
-    sleep 0.5
+    # Windows mapped before the window manager runs are not managed by it: wait until it has
+    # announced itself on the root window.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    echo "the window manager did not start" >&2
+    return 1
 }
