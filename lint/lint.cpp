@@ -131,7 +131,8 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
               "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
         return std::nullopt;
     }
-    const auto elements = platform::readXmlElements(*bytes, reason);
+    // Only the elements compared are kept: a large .dproj is mostly the IDE's deployment lists.
+    const auto elements = platform::readXmlElements(*bytes, reason, dprojElementNames());
     if (!elements) {
         unreadable.insert(path);
         error(dproj.name, 0, reason);
