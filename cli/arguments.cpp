@@ -18,6 +18,7 @@ struct Option
         Check,
         Diff,
         Lint,
+        FixPaths,
         Format,
         KeepFirst,
         KeepLineBreaks,
@@ -53,6 +54,12 @@ constexpr Option options[] = {
       "under the project's root) and units that the project file and its .dproj do not share, "
       "as FILE:LINE: message, and exit with 1 when there are any. With =case, also paths whose "
       "letter case differs from the disk's." },
+    { Option::Id::FixPaths, '\0', "fix-paths", Option::Value::None, "",
+      "Before sorting, give each unit path whose file does not exist the one file of its name "
+      "found under the project's root, and each path spelt otherwise than on disk the disk's "
+      "spelling; paths that cannot be fixed are left, with a note. Works with every mode; with "
+      "--lint, writes nothing and reports what remains after fixing. The .dproj is never "
+      "written." },
     { Option::Id::Format, '\0', "format", Option::Value::Required, "format",
       "With --lint or --check, how findings are written: text (FILE:LINE: message, the "
       "default), github (GitHub Actions workflow commands, one annotation per finding) or "
@@ -400,6 +407,7 @@ std::optional<Arguments> argumentsFrom(Given &given, std::string &error)
     result.action = Arguments::Action::Sort;
     result.mode = modeOf(given);
     result.lintCase = given.lint.has_value();
+    result.fixPaths = given.has(Option::Id::FixPaths);
     result.format = *format;
     result.verbose = given.has(Option::Id::Verbose);
     result.keepLineBreaks = given.has(Option::Id::KeepLineBreaks);

@@ -44,6 +44,7 @@ struct Arguments
     std::string text; // for Show and Fail: whole lines, each ending in '\n'
     Mode mode = Mode::Print;
     bool lintCase = false; // --lint=case: a path whose letter case differs from the disk's
+    bool fixPaths = false; // --fix-paths: unit paths fixed as lint finds them, before the sort
     FindingFormat format = FindingFormat::Text; // how --lint and --check write what they find
     bool verbose = false; // notes on what lint could not check
     bool keepLineBreaks = false; // a file with LF breaks throughout keeps them

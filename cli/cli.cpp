@@ -41,14 +41,21 @@ struct FileRewrite
     std::u16string before; // the text as read, breaks made CR LF; only for a UTF-16 file's diff
     ProjectText after; // the result's lines, written with the breaks of `written`
     SortReport report;
+    bool pathsFixed = false; // --fix-paths changed a path
 };
+
+// Whether the text of `rewrite` differs from the file's.
+bool textChanged(const FileRewrite &rewrite)
+{
+    return rewrite.report.changed || rewrite.pathsFixed;
+}
 
 // Whether writing `rewrite` would give the file back as it is: the same text with the same
 // breaks. The text is compared, not the bytes a new encoding would give: a code page with two
 // byte sequences for one character would otherwise make a sorted file look unsorted.
 bool unchanged(const FileRewrite &rewrite)
 {
-    return !rewrite.report.changed
+    return !textChanged(rewrite)
             && (rewrite.found == rewrite.written || rewrite.found == linebreaks::Style::None);
 }
 
@@ -126,6 +133,7 @@ public:
 private:
     void process(const std::string &file);
     void lint(const std::string &file);
+    bool fixPaths(const std::string &file, ProjectText &text, TextEncoding encoding);
     std::string readInput(const std::string &file);
     FileRewrite loadAndSort(const std::string &file);
     void reportLeftAlone(const FileRewrite &rewrite);
@@ -297,6 +305,7 @@ FileRewrite Runner::loadAndSort(const std::string &file)
     rewrite.after = ProjectText(std::move(loaded.text));
     if (showsDiff(m_arguments.mode) && isUtf16(rewrite.encoding))
         rewrite.before = rewrite.after.text();
+    rewrite.pathsFixed = fixPaths(file, rewrite.after, rewrite.encoding);
     rewrite.report = SortUsesBlock(rewrite.after, m_sortOptions);
     return rewrite;
 }
@@ -304,6 +313,8 @@ FileRewrite Runner::loadAndSort(const std::string &file)
 // A file without project units is nothing to do, not a failure.
 void Runner::reportLeftAlone(const FileRewrite &rewrite)
 {
+    if (rewrite.pathsFixed && rewrite.report.outcome != SortReport::Outcome::TooLarge)
+        return; // its paths are something to do
     switch (rewrite.report.outcome) {
     case SortReport::Outcome::NoClause:
         note(rewrite.name,
@@ -337,15 +348,41 @@ void Runner::process(const std::string &file)
         output(encoded(rewrite));
         return;
     }
-    if (rewrite.report.outcome == SortReport::Outcome::Processed)
+    if (rewrite.report.outcome == SortReport::Outcome::Processed || rewrite.pathsFixed)
         rewriteOrReport(file, rewrite); // a file left alone keeps its bytes, whatever its breaks
 }
 
-// Reads and decodes `file` as the sort does, and lints it.
+// With --fix-paths, fixes the unit paths of `file`, whose text is `text` in `encoding`, as lint
+// finds them; whether any changed.
+bool Runner::fixPaths(const std::string &file, ProjectText &text, TextEncoding encoding)
+{
+    if (!m_arguments.fixPaths)
+        return false;
+    return m_linter.fixPaths(file == "-" ? stdinName : file, file, text,
+                             [&](std::u16string_view path) {
+                                 try {
+                                     encodeProjectText(path, encoding, m_arguments.codePage);
+                                     return true;
+                                 } catch (const Error &e) {
+                                     if (e.kind() == ErrorKind::Unencodable)
+                                         return false;
+                                     throw;
+                                 }
+                             });
+}
+
+// Reads and decodes `file` as the sort does, and lints it; with --fix-paths, the text as it would
+// be written, its paths fixed and sorted.
 void Runner::lint(const std::string &file)
 {
-    m_linter.lint(file == "-" ? stdinName : file, file,
-                  ProjectText(loadProjectText(readInput(file), m_arguments.codePage).text),
+    const LoadedText loaded = loadProjectText(readInput(file), m_arguments.codePage);
+    ProjectText text(loaded.text);
+    if (m_arguments.fixPaths) {
+        fixPaths(file, text, loaded.encoding);
+        if (SortUsesBlock(text, m_sortOptions).outcome == SortReport::Outcome::TooLarge)
+            throw Error::tooLarge();
+    }
+    m_linter.lint(file == "-" ? stdinName : file, file, text,
                   { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
     m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
@@ -380,7 +417,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
     }
     // The same text with other breaks: only the breaks change, which a diff of every line
     // would hide rather than show.
-    const bool onlyBreaks = !rewrite.report.changed;
+    const bool onlyBreaks = !textChanged(rewrite);
     bool breaksSaid = false;
     if (listsChanges(m_arguments.mode)) {
         m_wouldChange = true;

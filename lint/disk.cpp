@@ -34,10 +34,10 @@ DiskInterface::Kind RealDisk::kindOf(const fs::path &path)
 }
 
 std::optional<std::vector<DiskInterface::Entry>> RealDisk::list(const fs::path &folder,
-                                                                std::string &reason)
+                                                                std::error_code &error)
 {
     std::vector<Entry> entries;
-    std::error_code error;
+    error.clear();
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code statusError;
         Entry entry;
@@ -53,10 +53,8 @@ std::optional<std::vector<DiskInterface::Entry>> RealDisk::list(const fs::path &
             entry.kind = kindOfStatus(it->status(statusError));
         entries.push_back(std::move(entry));
     }
-    if (error) {
-        reason = error.message();
+    if (error)
         return std::nullopt;
-    }
     return entries;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // All that lint and the folder walks read of the disk: what a path names, a folder's names,
@@ -33,10 +34,10 @@ public:
     // What `path` names, links followed.
     virtual Kind kindOf(const std::filesystem::path &path) = 0;
 
-    // The names in `folder` but "." and "..", in no particular order; nothing, with `reason` set,
+    // The names in `folder` but "." and "..", in no particular order; nothing, with `error` set,
     // when it cannot be read.
     virtual std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
-                                                   std::string &reason) = 0;
+                                                   std::error_code &error) = 0;
 
     // `path` made absolute, with every link and every "." and ".." followed; nothing when it
     // leads nowhere.
@@ -54,7 +55,7 @@ class RealDisk final : public DiskInterface
 public:
     Kind kindOf(const std::filesystem::path &path) override;
     std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
-                                           std::string &reason) override;
+                                           std::error_code &error) override;
     std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override;
     std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
                                     std::string &reason) override;

@@ -41,6 +41,12 @@ const std::u16string *attribute(const platform::XmlElement &element, std::u16str
 
 } // namespace
 
+const std::vector<std::u16string> &dprojElementNames()
+{
+    static const std::vector<std::u16string> names = { u"DCCReference", u"MainSource" };
+    return names;
+}
+
 std::u16string unitKey(std::u16string_view path)
 {
     std::u16string key(path);

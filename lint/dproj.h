@@ -29,6 +29,10 @@ const FolderCache::Entry *dprojBeside(FolderCache &disk, const std::filesystem::
 bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, FolderCache &disk,
                     const std::filesystem::path &folder, const std::string &projectName);
 
+// The names of the elements the functions below look at; a .dproj read for them need keep no
+// other.
+const std::vector<std::u16string> &dprojElementNames();
+
 // The units `elements` list, in document order.
 std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &elements);
 

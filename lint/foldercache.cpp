@@ -31,7 +31,7 @@ struct FolderCache::Folder
 
     bool listed = false;
     std::optional<std::vector<DiskInterface::Entry>> listing; // nothing when it cannot be read
-    std::string reason; // why it cannot be read
+    std::error_code error; // why it cannot be read
 
     bool indexed = false;
     std::vector<Entry> entries; // in the ordinal order of their names
@@ -83,18 +83,18 @@ fs::path FolderCache::pathOf(const Folder &folder)
 FolderCache::Folder &FolderCache::listed(Folder &at)
 {
     if (!at.listed) {
-        at.listing = m_disk.list(pathOf(at), at.reason);
+        at.listing = m_disk.list(pathOf(at), at.error);
         at.listed = true;
     }
     return at;
 }
 
 std::optional<std::vector<DiskInterface::Entry>> FolderCache::list(const fs::path &folder,
-                                                                   std::string &reason)
+                                                                   std::error_code &error)
 {
     const Folder &at = listed(folderAt(folder));
     if (!at.listing)
-        reason = at.reason;
+        error = at.error;
     return at.listing;
 }
 
@@ -245,8 +245,8 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
                         files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
                 },
                 [](const std::string &) {}, // a file elsewhere is no fix for this tree
-                [](const std::string &, const std::string &) {}); // what it cannot read, it
-                                                                  // cannot suggest
+                [](const std::string &, std::error_code) {}); // what it cannot read, it
+                                                              // cannot suggest
         known = m_roots.emplace(root, std::move(files)).first;
     }
     const std::string *only = nullptr;

@@ -23,7 +23,7 @@ public:
 
     Kind kindOf(const std::filesystem::path &path) override { return m_disk.kindOf(path); }
     std::optional<std::vector<DiskInterface::Entry>> list(const std::filesystem::path &folder,
-                                                          std::string &reason) override;
+                                                          std::error_code &error) override;
     std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override
     {
         return m_disk.resolve(path);

@@ -131,7 +131,8 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
               "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
         return std::nullopt;
     }
-    const auto elements = platform::readXmlElements(*bytes, reason);
+    // Only the elements compared are kept: a large .dproj is mostly the IDE's deployment lists.
+    const auto elements = platform::readXmlElements(*bytes, reason, dprojElementNames());
     if (!elements) {
         unreadable.insert(path);
         error(dproj.name, 0, reason);
@@ -159,17 +160,27 @@ void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std:
             { entry, Finding{ file, line, rule, levelOf(rule), std::move(message) } });
 }
 
+// The project file `name` at `file` ("-" for standard input) with the entries of `text`'s
+// clause, not yet resolved.
+Linter::Project Linter::projectOf(const std::string &name, const std::string &file,
+                                  const ProjectText &text)
+{
+    std::error_code error;
+    Project project;
+    project.name = name;
+    project.folder = file != "-"
+            ? fs::absolute(pathOf(file), error).lexically_normal().parent_path()
+            : fs::current_path(error);
+    for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
+        project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
+    return project;
+}
+
 void Linter::lint(const std::string &name, const std::string &file, const ProjectText &text,
                   const LintOptions &options)
 {
     const bool onDisk = file != "-";
-    std::error_code error;
-    Project project;
-    project.name = name;
-    project.folder = onDisk ? fs::absolute(pathOf(file), error).lexically_normal().parent_path()
-                            : fs::current_path(error);
-    for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
-        project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
+    Project project = projectOf(name, file, text);
     if (onDisk)
         project.dproj = dprojOf(m_folders, project.folder, name, file, options.maxDprojBytes,
                                 m_unreadableDprojs, m_error);
@@ -221,13 +232,20 @@ void Linter::checkMissingFiles(Project &project)
         if (!entry.checkable || entry.resolved)
             continue;
         std::u16string message = u"unit file not found: " + inApostrophes(entry.clause.path);
-        const std::u16string_view fileName = lastName(entry.path);
-        if (!fileName.empty()) {
-            if (const auto found = m_folders.findBelowRoot(project.folder, fileName))
-                message += u" (found: " + inApostrophes(doubledApostrophes(*found)) + u")";
-        }
+        if (const auto found = foundFor(project, i))
+            message += u" (found: " + inApostrophes(doubledApostrophes(*found)) + u")";
         add(project, i, entry.clause.line + 1, Rule::MissingFile, std::move(message));
     }
+}
+
+// The one file of the missing `entry`'s name under the project's root, as a path from the
+// project's folder.
+std::optional<std::u16string> Linter::foundFor(const Project &project, std::size_t entry)
+{
+    const std::u16string_view fileName = lastName(project.entries[entry].path);
+    if (fileName.empty())
+        return std::nullopt;
+    return m_folders.findBelowRoot(project.folder, fileName);
 }
 
 // A path that leads to a file spelt otherwise on disk.
@@ -306,4 +324,68 @@ void Linter::checkDproj(Project &project)
             add(project, past, long(unit.line), Rule::NotInProjectFile,
                 u"not in the project file: " + inApostrophes(unit.path));
     }
+}
+
+// The path `entry` is fixed to, as it stands in the file (apostrophes doubled): the one found
+// for a missing file, or the disk's spelling of one found; nothing when it stays, with a note
+// where it should change but cannot.
+std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t i,
+                                            const Writable &writable)
+{
+    const Project::Entry &entry = project.entries[i];
+    const long line = long(entry.clause.line + 1);
+    const std::string written = utf::toUtf8(entry.clause.path);
+    const auto leftAlone = [&](const std::string &why) {
+        m_note(project.name, line, "path not fixed: " + why);
+    };
+    if (entry.clause.joined) {
+        leftAlone("a path built from more than one string is not checked: '" + written + "' + ...");
+        return std::nullopt;
+    }
+    if (const auto why = uncheckable(entry.clause.path)) {
+        leftAlone(*why + ": '" + written + "'");
+        return std::nullopt;
+    }
+    std::optional<std::u16string> fixed;
+    if (!entry.resolved)
+        fixed = foundFor(project, i);
+    else if (entry.resolved->spelling != entry.path)
+        fixed = entry.resolved->spelling;
+    else
+        return std::nullopt;
+    if (!fixed) {
+        leftAlone("unit file not found, and no single file of its name under the project's "
+                  "root: '"
+                  + written + "'");
+        return std::nullopt;
+    }
+    if (!writable(*fixed)) {
+        leftAlone("the file's encoding cannot hold the path found, '" + utf::toUtf8(*fixed) + "': '"
+                  + written + "'");
+        return std::nullopt;
+    }
+    return doubledApostrophes(*fixed);
+}
+
+bool Linter::fixPaths(const std::string &name, const std::string &file, ProjectText &text,
+                      const Writable &writable)
+{
+    Project project = projectOf(name, file, text);
+    resolveEntries(project, {});
+    std::vector<std::optional<std::u16string>> fixes;
+    fixes.reserve(project.entries.size());
+    for (std::size_t i = 0; i < project.entries.size(); ++i)
+        fixes.push_back(fixOf(project, i, writable));
+    bool changed = false;
+    // From the last entry back, so that a fix does not move the strings before it on its line.
+    for (std::size_t i = project.entries.size(); i-- > 0;) {
+        const pascal::ClauseEntry &entry = project.entries[i].clause;
+        if (!fixes[i] || *fixes[i] == entry.path)
+            continue;
+        std::u16string line = text.line(std::ptrdiff_t(entry.line));
+        line.replace(entry.column + 1, entry.path.size(), *fixes[i]);
+        text.replaceLine(std::ptrdiff_t(entry.line), line);
+        changed = true;
+    }
+    return changed;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -67,13 +68,29 @@ public:
     void lint(const std::string &name, const std::string &file, const ProjectText &text,
               const LintOptions &options);
 
+    // Whether `path`, new in a file, can be written in the file's encoding.
+    using Writable = std::function<bool(std::u16string_view path)>;
+
+    // kelvane-sort --fix-paths: in the clause of `text`, the project file `name` at `file` as for
+    // lint, gives each entry whose unit file is missing the one file found for it, and each
+    // entry spelt otherwise than on disk the disk's spelling, the fixes lint's findings name.
+    // Only the text between the apostrophes changes. An entry that cannot be checked, has no
+    // single file found for it, or whose new path `writable` refuses is left as it is, with a
+    // note. Whether any path changed.
+    bool fixPaths(const std::string &name, const std::string &file, ProjectText &text,
+                  const Writable &writable);
+
     // Whether any file checked so far had a finding.
     bool foundAny() const { return m_found; }
 
 private:
     struct Project;
 
+    Project projectOf(const std::string &name, const std::string &file, const ProjectText &text);
     void resolveEntries(Project &project, const LintOptions &options);
+    std::optional<std::u16string> foundFor(const Project &project, std::size_t entry);
+    std::optional<std::u16string> fixOf(const Project &project, std::size_t entry,
+                                        const Writable &writable);
     void checkMissingFiles(Project &project);
     void checkLetterCase(Project &project);
     void checkDproj(Project &project);

@@ -37,10 +37,10 @@ public:
 
     void walkFolder()
     {
-        std::string reason;
-        const auto entries = m_disk.list(m_at, reason);
+        std::error_code error;
+        const auto entries = m_disk.list(m_at, error);
         if (!entries) {
-            m_unreadable(m_relative, reason);
+            m_unreadable(m_relative, error);
             return;
         }
         for (const DiskInterface::Entry &entry : *entries) {
@@ -124,10 +124,17 @@ std::vector<std::string> filesOf(DiskInterface &disk, const std::string &argumen
                             "skipped: a link to a file outside the folder "
                                     + printedName(argument));
             },
-            [&](const std::string &relative, const std::string &reason) {
+            [&](const std::string &relative, std::error_code error) {
                 const std::string name = relative.empty() ? argument : start + relative;
+                const std::string full = platform::fullPath(name);
+                // The name in front says which folder; a full path the system finds too long
+                // would say it a second time, in kilobytes.
                 unreadable(name,
-                           "Cannot read folder \"" + platform::fullPath(name) + "\". " + reason);
+                           error == std::errc::filename_too_long
+                                   ? "Cannot read folder: its full path holds "
+                                           + std::to_string(full.size()) + " bytes. "
+                                           + error.message()
+                                   : "Cannot read folder \"" + full + "\". " + error.message());
             });
     // The names as printed, compared as whole strings byte by byte: "App.dpr" before
     // "App/Main.dpr", as '.' comes before '/', and UTF-8 keeps the order of the characters'

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 class DiskInterface;
@@ -16,8 +17,8 @@ class DiskInterface;
 std::filesystem::path pathOf(const std::string &name);
 std::string nameOf(const std::filesystem::path &path);
 
-// Says `reason` about the folder `relative` below a walk's start ("" for the start itself).
-using Unreadable = std::function<void(const std::string &relative, const std::string &reason)>;
+// Says why the folder `relative` below a walk's start ("" for the start itself) cannot be read.
+using Unreadable = std::function<void(const std::string &relative, std::error_code error)>;
 // Hears of a file `relative` below a walk's start.
 using FileFound = std::function<void(const std::string &relative)>;
 

@@ -123,11 +123,27 @@ struct XmlElement
     std::size_t line = 0; // 1-based: the line its start tag begins on
 };
 
-// The elements of the XML document `bytes`, in document order: expat reads it here, XmlLite on
-// Windows. Line breaks are counted as XML reads them (CR LF, LF and a lone CR each one). A
-// document type declaration is refused, so that no entity expands and nothing outside the
-// document is read. On failure nothing, and `reason` names the line and what is wrong there.
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason);
+// The elements of the XML document `bytes` whose local names are among `kept` (every element
+// when it is empty), in document order: expat reads it here, XmlLite on Windows. The others are
+// read but not kept, so that a large document costs little more than its bytes. Line breaks are
+// counted as XML reads them (CR LF, LF and a lone CR each one). A document type declaration is
+// refused, so that no entity expands and nothing outside the document is read. On failure
+// nothing, and `reason` names the line and what is wrong there.
+std::optional<std::vector<XmlElement>>
+readXmlElements(std::string_view bytes, std::string &reason,
+                const std::vector<std::u16string> &kept = {});
+
+// Whether an element named `name` is among `kept`, as readXmlElements keeps them.
+inline bool isKeptElement(std::u16string_view name, const std::vector<std::u16string> &kept)
+{
+    if (kept.empty())
+        return true;
+    for (const std::u16string &k : kept) {
+        if (k == name)
+            return true;
+    }
+    return false;
+}
 
 // ---- The process -----------------------------------------------------------------------------
 

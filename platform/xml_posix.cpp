@@ -4,7 +4,6 @@
 
 #include <expat.h>
 
-#include <climits>
 #include <memory>
 
 namespace platform {
@@ -21,9 +20,12 @@ struct Reading
 {
     XML_Parser parser = nullptr;
     std::vector<XmlElement> elements;
-    std::vector<std::size_t> open; // indices of the elements not yet ended
+    std::vector<std::size_t> open; // indices of the elements not yet ended; npos if not kept
+    const std::vector<std::u16string> *kept = nullptr;
     bool doctype = false;
 };
+
+constexpr std::size_t notKept = std::size_t(-1);
 
 std::u16string localName(const XML_Char *name)
 {
@@ -37,6 +39,10 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
     auto &reading = *static_cast<Reading *>(data);
     XmlElement element;
     element.name = localName(name);
+    if (!isKeptElement(element.name, *reading.kept)) {
+        reading.open.push_back(notKept);
+        return;
+    }
     element.line = std::size_t(XML_GetCurrentLineNumber(reading.parser));
     for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
         element.attributes.emplace_back(localName(a[0]), utf::fromUtf8(a[1]));
@@ -52,7 +58,7 @@ void XMLCALL endElement(void *data, const XML_Char *)
 void XMLCALL characters(void *data, const XML_Char *text, int length)
 {
     auto &reading = *static_cast<Reading *>(data);
-    if (!reading.open.empty())
+    if (!reading.open.empty() && reading.open.back() != notKept)
         reading.elements[reading.open.back()].text +=
                 utf::fromUtf8(std::string_view(text, std::size_t(length)));
 }
@@ -93,7 +99,8 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 
 } // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason)
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
+                                                       const std::vector<std::u16string> &kept)
 {
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) {
@@ -102,13 +109,15 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     }
     Reading reading;
     reading.parser = parser.get();
+    reading.kept = &kept;
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characters);
     XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
     XML_SetUnknownEncodingHandler(parser.get(), unknownEncoding, nullptr);
-    // Fed in parts that an int can count.
-    constexpr std::size_t part = INT_MAX / 2;
+    // Fed in parts: expat copies what it is given into a buffer of its own, which a document fed
+    // whole would double.
+    constexpr std::size_t part = std::size_t(1) << 20;
     XML_Status status = XML_STATUS_OK;
     do {
         const std::string_view now = bytes.substr(0, part);

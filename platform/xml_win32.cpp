@@ -77,7 +77,8 @@ std::string errorText(HRESULT error)
 
 } // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason)
+std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
+                                                       const std::vector<std::u16string> &kept)
 {
     if (bytes.size() > UINT_MAX) {
         reason = "The file is too large";
@@ -102,7 +103,8 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
         return std::nullopt;
     }
     std::vector<XmlElement> elements;
-    std::vector<std::size_t> open; // indices of the elements not yet ended
+    std::vector<std::size_t> open; // indices of the elements not yet ended; npos if not kept
+    constexpr std::size_t notKept = std::size_t(-1);
     XmlNodeType type = XmlNodeType_None;
     HRESULT result = S_OK;
     // Some versions of XmlLite (Wine's) answer a document cut off inside an element not with
@@ -118,8 +120,13 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
         case XmlNodeType_Element: {
             XmlElement element;
             element.name = localName(reader.p);
-            element.line = lineNumber(reader.p);
             const bool empty = reader.p->IsEmptyElement();
+            if (!isKeptElement(element.name, kept)) {
+                if (!empty)
+                    open.push_back(notKept);
+                break;
+            }
+            element.line = lineNumber(reader.p);
             for (HRESULT a = reader.p->MoveToFirstAttribute(); a == S_OK;
                  a = reader.p->MoveToNextAttribute()) {
                 if (!reader.p->IsDefault())
@@ -138,7 +145,7 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
         case XmlNodeType_Text:
         case XmlNodeType_CDATA:
         case XmlNodeType_Whitespace:
-            if (!open.empty())
+            if (!open.empty() && open.back() != notKept)
                 elements[open.back()].text += value(reader.p);
             break;
         default:

@@ -142,7 +142,9 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
                     }
                 } else if (token.kind == Token::Kind::String && seen == Seen::In && token.closed) {
                     const std::u16string_view path = token.text.substr(1, token.text.size() - 2);
-                    entries.push_back({ std::size_t(token.line), std::u16string(name),
+                    const std::size_t column =
+                            std::size_t(token.text.data() - text.lineView(token.line).data());
+                    entries.push_back({ std::size_t(token.line), column, std::u16string(name),
                                         std::u16string(path) });
                     seen = Seen::Path;
                 } else {

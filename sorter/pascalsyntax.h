@@ -125,6 +125,7 @@ std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind);
 struct ClauseEntry
 {
     std::size_t line = 0; // 0-based index of the line on which the entry's string starts
+    std::size_t column = 0; // index of the string's opening apostrophe on that line
     std::u16string name; // the (dotted) unit name as written
     std::u16string path; // the string's text as it stands in the file, between its
                          // apostrophes, a doubled apostrophe left doubled

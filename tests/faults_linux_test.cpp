@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <pwd.h>
@@ -292,6 +293,36 @@ TEST(WalkOverAFifo, PassesItBy)
         });
         EXPECT_EQ(report, joined({ "0", "", "" })) << mode;
     }
+}
+
+// A folder whose full path is longer than the system takes is named once in the error, not a
+// second time in full: each would be kilobytes.
+TEST(WalkOverATooLongPath, NamesTheFolderOnce)
+{
+    TemporaryDir dir;
+    int at = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    const std::string name(100, 'd');
+    for (int depth = 0; depth < 42; ++depth) { // past the 4 KiB a path may hold
+        ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0);
+        const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+    }
+    close(at);
+    std::istringstream in;
+    std::ostringstream out, err;
+    const ExitCode code = run({ "kelvane-sort", "--check", dir.path() }, out, err, in);
+    EXPECT_EQ(code, ExitCode::Error);
+    const std::string said = err.str();
+    EXPECT_TRUE(said.starts_with("kelvane-sort: error: " + dir.path() + "/" + name + "/")) << said;
+    const std::string reason = ": Cannot read folder: its full path holds ";
+    ASSERT_NE(said.find(reason), std::string::npos) << said;
+    EXPECT_EQ(said.find(dir.path(), said.find(dir.path()) + 1), std::string::npos)
+            << "the path said twice";
+    EXPECT_TRUE(said.ends_with(" bytes. " + std::generic_category().message(ENAMETOOLONG) + "\n"))
+            << said;
 }
 
 // ---- kelvane-sort's standard streams ------------------------------------------------------------

@@ -192,4 +192,74 @@ TEST_F(Lint, ReadsAnAnsiFilesPathsInItsCodePage)
     EXPECT_EQ(result.code, ExitCode::Ok);
 }
 
+// --fix-paths over a folder: a file whose only change is its paths would be rewritten, the
+// paths lint finds are written and then sorted by, an entry with no single file found is left
+// with a note, the .dproj is not written, and a second run finds nothing to do.
+TEST_F(Lint, FixPathsWritesThePathsFoundAndSortsByThem)
+{
+    put("src/App/Main.pas");
+    put("src/App/Forms/Login.pas");
+    put("lib/New/Moved.pas");
+    const std::string dproj = "<Project><ItemGroup><DCCReference Include=\"Old\\Moved.pas\"/>"
+                              "</ItemGroup></Project>\r\n";
+    put("src/App/App.dproj", dproj);
+    putProject("  Login in 'forms\\login.pas',\r\n  Main in 'Main.pas',\r\n"
+               "  Moved in 'Old\\Moved.pas',\r\n  Gone in 'Gone.pas';");
+    ASSERT_EQ(sortCli({ "-i", "-q", root() }).code, ExitCode::Ok);
+    const std::string sorted = fileBytes(project());
+    const std::string gone = "kelvane-sort: note: " + project()
+            + ":5: path not fixed: unit file not found, and no single file of its name under "
+              "the project's root: 'Gone.pas'\n";
+
+    const Result check = sortCli({ "--check", "--fix-paths", root() });
+    EXPECT_EQ(check.out, project() + ": would be rewritten\n");
+    EXPECT_EQ(check.err, gone);
+    EXPECT_EQ(check.code, ExitCode::WouldChange);
+    EXPECT_EQ(fileBytes(project()), sorted);
+
+    const Result inPlace = sortCli({ "-i", "--fix-paths", root() });
+    EXPECT_EQ(inPlace.code, ExitCode::Ok) << inPlace.err;
+    EXPECT_EQ(fileBytes(project()),
+              "program App;\r\n\r\nuses\r\n  Forms,\r\n"
+              "  Moved in '..\\..\\lib\\New\\Moved.pas',\r\n"
+              "  Login in 'Forms\\Login.pas',\r\n"
+              "  Gone  in 'Gone.pas',\r\n"
+              "  Main  in 'Main.pas';\r\n"
+              "{ Total: 4 customer modules, 0 base modules }\r\nbegin\r\nend.\r\n");
+    EXPECT_EQ(fileBytes(root() + "/src/App/App.dproj"), dproj);
+
+    const Result again = sortCli({ "--check", "--fix-paths", root() });
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.code, ExitCode::Ok);
+}
+
+// --lint --fix-paths writes nothing and reports what would remain, on the lines of the text as
+// it would be written.
+TEST_F(Lint, LintWithFixPathsReportsWhatRemainsAfterFixing)
+{
+    put("src/App/Main.pas");
+    put("lib/New/Moved.pas");
+    putProject("  Main in 'main.pas',\r\n  Moved in 'Old\\Moved.pas',\r\n  Gone in 'Gone.pas';");
+    const std::string before = fileBytes(project());
+    const Result result = sortCli({ "--lint=case", "--fix-paths", "-q", project() });
+    EXPECT_EQ(result.out, at(6, "unit file not found: 'Gone.pas'"));
+    EXPECT_EQ(result.code, ExitCode::WouldChange);
+    EXPECT_EQ(fileBytes(project()), before);
+}
+
+// A path found that the file's code page cannot hold is left, with a note.
+TEST_F(Lint, FixPathsLeavesAPathTheCodePageCannotHold)
+{
+    put("lib/\xD0\x96/X.pas"); // Ж
+    putProject("  X in 'X.pas';");
+    const Result sorted = sortCli({ "--ansi-codepage", "1252", project() });
+    const Result fixed = sortCli({ "--fix-paths", "--ansi-codepage", "1252", project() });
+    EXPECT_EQ(fixed.out, sorted.out);
+    EXPECT_EQ(fixed.err,
+              "kelvane-sort: note: " + project()
+                      + ":5: path not fixed: the file's encoding cannot hold the path found, "
+                        "'..\\..\\lib\\\xD0\x96\\X.pas': 'X.pas'\n");
+    EXPECT_EQ(fixed.code, ExitCode::Ok);
+}
+
 } // namespace

@@ -161,6 +161,118 @@ TEST_P(LintPaths, FindsWhatTheCompilersFind)
 
 INSTANTIATE_TEST_SUITE_P(Table, LintPaths, testing::ValuesIn(pathCases), CaseName());
 
+// A fix of the unit paths of a uses clause: the files on the disk, the clause's lines before and
+// after, and the notes on what was left.
+struct FixCase : NamedCase
+{
+    std::vector<const char *> files;
+    const char *units;
+    const char *fixed;
+    const char *notes = "";
+    bool asciiOnly = false; // the file's encoding holds ASCII alone
+};
+
+class FixPaths : public LintRules, public testing::WithParamInterface<FixCase>
+{
+protected:
+    // Fixes the paths of the project file holding `units`; its clause's lines after.
+    std::string fix(const std::string &units, bool asciiOnly, bool &changed)
+    {
+        const std::string head = "program App;\r\nuses\r\n", tail = "\r\nbegin\r\nend.\r\n";
+        ProjectText text(utf::fromUtf8(head + units + tail));
+        changed = linter.fixPaths(project, project, text, [&](std::u16string_view path) {
+            return !asciiOnly
+                    || std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x80; });
+        });
+        const std::string all = utf::toUtf8(text.text());
+        return all.substr(head.size(), all.size() - head.size() - tail.size());
+    }
+};
+
+const FixCase fixCases[] = {
+    { "MissingFileGetsTheOneFound",
+      { "/repo/lib/Moved.pas" },
+      "  Moved in 'Old\\Moved.pas';",
+      "  Moved in '..\\..\\lib\\Moved.pas';" },
+    { "LetterCaseGetsTheDiskSpellingWithTheSeparatorsAsWritten",
+      { "/repo/src/App/Forms/Main.pas" },
+      "  Main in 'forms/main.PAS';",
+      "  Main in 'Forms/Main.pas';" },
+    { "ExtensionLessPathStaysWithoutExtension",
+      { "/repo/src/App/Base/UHelper.pas" },
+      "  uhelper in 'base\\uhelper';",
+      "  uhelper in 'Base\\UHelper';" },
+    { "OnlyTheStringChanges",
+      { "/repo/src/App/Main.pas" },
+      "  Main {MainForm} in{x} 'main.pas' (* y *), // main.pas\r\n  Other in 'Other.pas' ;",
+      "  Main {MainForm} in{x} 'Main.pas' (* y *), // main.pas\r\n  Other in 'Other.pas' ;",
+      "/repo/src/App/App.dpr:4: path not fixed: unit file not found, and no single file of its "
+      "name under the project's root: 'Other.pas'\n" },
+    { "DoubledApostropheStaysDoubled",
+      { "/repo/lib/O'Neil.pas" },
+      "  Quote in 'o''neil.pas';",
+      "  Quote in '..\\..\\lib\\O''Neil.pas';" },
+    { "EveryEntryOfALineIsFixed",
+      { "/repo/lib/deep/er/A.pas", "/repo/src/App/B.pas" },
+      "  A in 'a.pas', B in 'b.pas';",
+      "  A in '..\\..\\lib\\deep\\er\\A.pas', B in 'B.pas';" },
+    { "NoSingleCandidateIsLeft",
+      { "/repo/lib/X.pas", "/repo/lib/X.pp" },
+      "  X in 'X';",
+      "  X in 'X';",
+      "/repo/src/App/App.dpr:3: path not fixed: unit file not found, and no single file of its "
+      "name under the project's root: 'X'\n" },
+    { "PathsThatCannotBeCheckedAreLeft",
+      { "/repo/lib/avcodec.pas", "/repo/lib/Abs.pas", "/repo/lib/Var.pas" },
+      "  avcodec in 'lib\\' + DIR + '\\avcodec.pas',\r\n  Abs in '\\lib\\abs.pas',\r\n"
+      "  Var in '$(LIB)\\var.pas';",
+      "  avcodec in 'lib\\' + DIR + '\\avcodec.pas',\r\n  Abs in '\\lib\\abs.pas',\r\n"
+      "  Var in '$(LIB)\\var.pas';",
+      "/repo/src/App/App.dpr:3: path not fixed: a path built from more than one string is not "
+      "checked: 'lib\\' + ...\n"
+      "/repo/src/App/App.dpr:4: path not fixed: an absolute path is not checked: "
+      "'\\lib\\abs.pas'\n"
+      "/repo/src/App/App.dpr:5: path not fixed: a path holding $( is not checked: "
+      "'$(LIB)\\var.pas'\n" },
+    { "NewPathTheEncodingCannotHoldIsLeft",
+      { "/repo/lib/\xc3\x9c"
+        "bung.pas" },
+      "  Ubung in '\xc3\xbc"
+      "bung.pas';",
+      "  Ubung in '\xc3\xbc"
+      "bung.pas';",
+      "/repo/src/App/App.dpr:3: path not fixed: the file's encoding cannot hold the path "
+      "found, '..\\..\\lib\\\xc3\x9c"
+      "bung.pas': '\xc3\xbc"
+      "bung.pas'\n",
+      true },
+};
+
+// The fixes are those lint names; a second run changes nothing, and lint then finds nothing
+// that was fixed.
+TEST_P(FixPaths, WritesThePathsLintFinds)
+{
+    const FixCase &c = GetParam();
+    for (const char *file : c.files)
+        disk.file(file);
+    bool changed = false;
+    const std::string fixed = fix(c.units, c.asciiOnly, changed);
+    EXPECT_EQ(fixed, c.fixed);
+    EXPECT_EQ(changed, fixed != c.units);
+    std::string said;
+    for (const std::string &note : notes)
+        said += note + "\n";
+    EXPECT_EQ(said, c.notes);
+    EXPECT_EQ(fix(fixed, c.asciiOnly, changed), fixed);
+    EXPECT_FALSE(changed);
+    if (!c.asciiOnly && fixed != c.units) {
+        for (const Finding &finding : lint(fixed, { .letterCase = true }))
+            EXPECT_NE(finding.rule, Rule::LetterCase) << textLine(finding);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixPaths, testing::ValuesIn(fixCases), CaseName());
+
 // The .dproj is compared by the files both sides lead to, each from its own folder: two
 // spellings of one file agree, paths that lead nowhere are compared by their spelling, and a
 // path built from strings is taken as the .dproj's unit of its name.

@@ -34,11 +34,11 @@ public:
     }
 
     std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
-                                           std::string &reason) override
+                                           std::error_code &error) override
     {
         const auto resolved = resolve(folder);
         if (!resolved || m_nodes.at(key(*resolved)).kind != Kind::Folder) {
-            reason = "No such file or directory";
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
             return std::nullopt;
         }
         const std::string at = key(*resolved);

@@ -153,3 +153,26 @@ TEST(Xml, ReadsElementsWithTheirLines)
         EXPECT_TRUE(reason.starts_with(line)) << document << ": " << reason;
     }
 }
+
+// Only the elements asked for are kept, with their own text and not that of the elements left
+// inside them, and their lines stay right in a document larger than the parts the reader takes.
+TEST(Xml, KeepsTheElementsAskedFor)
+{
+    std::string document = "<Project>\r\n<Deployment>\r\n";
+    std::size_t lines = 2;
+    while (document.size() < 3 * 1024 * 1024) {
+        document += "<DeployFile Name=\"Win32\\Debug\\Resource.bmp\"><Remote>x</Remote>"
+                    "</DeployFile>\r\n";
+        ++lines;
+    }
+    document += "</Deployment>\r\n<Unit Include=\"A.pas\">a<Form>F</Form>b</Unit>\r\n</Project>";
+    std::string reason;
+    const auto elements = platform::readXmlElements(document, reason, { u"Unit", u"Other" });
+    ASSERT_TRUE(elements) << reason;
+    ASSERT_EQ(elements->size(), 1u);
+    EXPECT_EQ(elements->front().name, u"Unit");
+    EXPECT_EQ(elements->front().text, u"ab");
+    EXPECT_EQ(elements->front().line, lines + 2);
+    ASSERT_EQ(elements->front().attributes.size(), 1u);
+    EXPECT_EQ(elements->front().attributes[0].second, u"A.pas");
+}
