@@ -358,17 +358,19 @@ bool Runner::fixPaths(const std::string &file, ProjectText &text, TextEncoding e
 {
     if (!m_arguments.fixPaths)
         return false;
-    return m_linter.fixPaths(file == "-" ? stdinName : file, file, text,
-                             [&](std::u16string_view path) {
-                                 try {
-                                     encodeProjectText(path, encoding, m_arguments.codePage);
-                                     return true;
-                                 } catch (const Error &e) {
-                                     if (e.kind() == ErrorKind::Unencodable)
-                                         return false;
-                                     throw;
-                                 }
-                             });
+    return m_linter.fixPaths(
+            file == "-" ? stdinName : file, file, text, [&](std::u16string_view path) {
+                try {
+                    // One line, so the break style never shows.
+                    encodeProjectText(ProjectText(std::u16string(path)), linebreaks::Style::CrLf,
+                                      encoding, m_arguments.codePage);
+                    return true;
+                } catch (const Error &e) {
+                    if (e.kind() == ErrorKind::Unencodable)
+                        return false;
+                    throw;
+                }
+            });
 }
 
 // Reads and decodes `file` as the sort does, and lints it; with --fix-paths, the text as it would
