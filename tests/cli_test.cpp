@@ -325,6 +325,8 @@ TEST_F(CliFiles, SaysWhatHelpsWithAFailure)
             ? ""
             : " (\\ is not a folder separator here; write /)";
     EXPECT_TRUE(sortCli({ "--check", windowsName }).err.ends_with(hint + "\n"));
+    if (fs::path::preferred_separator == '\\')
+        return; // there the name leads into a folder "src" that does not exist
     ASSERT_TRUE(writeBytes(windowsName, "program App;\r\n"));
     EXPECT_FALSE(contains(sortCli({ "--lint", windowsName }).err, "separator"));
 }
