@@ -287,12 +287,12 @@ FileRewrite Runner::loadAndSort(const std::string &file)
 {
     FileRewrite rewrite;
     rewrite.name = file == "-" ? stdinName : file;
-    // The bytes, the text, its lines and the rewrite's work take about ten times the file:
-    // one growth of the heap up front spares most of the page faults on a large file.
+    // The bytes, the text in UTF-16 and the re-laid lines take about five times the file, and
+    // all of it is written: made ready in one step, it spares a page fault per page.
     std::error_code unknownSize;
     const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
     if (!unknownSize)
-        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 10)) * 10);
+        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 5)) * 5);
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
     rewrite.encoding = loaded.encoding;

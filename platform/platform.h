@@ -147,12 +147,11 @@ inline bool isKeptElement(std::u16string_view name, const std::vector<std::u16st
 
 // ---- The process -----------------------------------------------------------------------------
 
-// Tells the platform that the process is about to work through about `bytes` of memory, so
-// that it can make that cheap. On Linux the C library's heap is grown once to hold it, kept
-// when blocks are freed (so that one step reuses what the step before freed), and backed by
-// transparent huge pages where the system grants them on request: one page fault per 2 MiB
-// touched instead of one per 4 KiB, which is most of the time a large file otherwise costs.
-// Nothing for small amounts, and nothing elsewhere.
+// Tells the platform that the process is about to write about `bytes` of fresh memory, so that
+// it can make that cheap. On Linux the C library's heap is grown once to hold it, kept when
+// blocks are freed (so that one step reuses what the step before freed), and faulted in with one
+// call instead of one page fault per page on first use. Nothing for small amounts, and nothing
+// elsewhere.
 void prepareMemory(std::size_t bytes);
 
 // The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in

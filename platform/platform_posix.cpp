@@ -538,31 +538,31 @@ void prepareStandardStreams()
 
 void prepareMemory(std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t largestFromHeap = std::size_t(32) << 20; // the C library's limit
-    if (bytes < hugePage / 2)
+    // More than the heap holds at the start, so that the heap must grow to give it.
+    constexpr std::size_t largerThanHeap = std::size_t(1) << 20;
+    if (bytes < 64 * 1024)
         return; // a few page faults cost less than setting this up
-    // At least two huge pages, so that one whole, aligned, is sure to lie in the room.
-    bytes = std::max(bytes, 2 * hugePage);
+    const int room = int(std::min<std::size_t>(bytes, INT_MAX / 2));
     // Blocks up to the limit come from the heap rather than mappings of their own, which the
     // system would fault in afresh each time, and the heap keeps what is freed.
-    const int room = int(std::min<std::size_t>(bytes, INT_MAX / 2));
     mallopt(M_MMAP_THRESHOLD, int(largestFromHeap));
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     // Grow the heap by all of it at once (a small block, and the room as padding beyond it),
-    // and ask for huge pages over the room it made.
+    // and fault the room in with one call: a page faulted on first use costs a trap into the
+    // kernel each, which on a virtual machine is more than the page itself.
     mallopt(M_TOP_PAD, room);
-    void *block = std::malloc(hugePage);
+    void *block = std::malloc(largerThanHeap);
     mallopt(M_TOP_PAD, 128 * 1024); // the default again
     if (block == nullptr)
         return;
+    const long pageSize = sysconf(_SC_PAGESIZE);
     auto *const begin = static_cast<char *>(block);
     auto *const end = static_cast<char *>(sbrk(0));
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(begin) % hugePage;
-    char *const from = begin + (misaligned == 0 ? 0 : hugePage - misaligned);
-    if (end > from && std::size_t(end - begin) >= std::size_t(room))
-        madvise(from, std::size_t(end - from), MADV_HUGEPAGE);
+    char *const from = begin - reinterpret_cast<std::uintptr_t>(begin) % std::uintptr_t(pageSize);
+    if (end > from)
+        madvise(from, std::min(std::size_t(room), std::size_t(end - from)), MADV_POPULATE_WRITE);
     std::free(block);
 #else
     static_cast<void>(bytes);
