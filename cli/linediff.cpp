@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -15,6 +14,18 @@ using Index = std::ptrdiff_t;
 constexpr Index contextLines = 3;
 // Below this many edits the search always finds the shortest diff: every file a person edits.
 constexpr Index minimumCostLimit = 4096;
+
+// The whole part of the square root of `n`, bit by bit: without floating point, the program
+// needs no maths library, which every start would otherwise load.
+Index wholeSquareRoot(std::size_t n)
+{
+    std::size_t root = 0;
+    for (std::size_t step = std::size_t(1) << (std::bit_width(n) / 2); step > 0; step >>= 1) {
+        if (root + step <= n / (root + step))
+            root += step;
+    }
+    return Index(root);
+}
 
 // The lines of `text`, each with the LF that ends it; the last one may have none.
 std::vector<std::string_view> splitLines(std::string_view text)
@@ -76,7 +87,7 @@ private:
 EditSearch::EditSearch(const std::vector<Index> &a, const std::vector<Index> &b, Changes &changes)
     : m_a(a), m_b(b), m_changes(changes), m_forward(a.size() + b.size() + 3),
       m_backward(a.size() + b.size() + 3), m_offset(Index(b.size()) + 1),
-      m_costLimit(std::max(minimumCostLimit, Index(std::sqrt(double(a.size() + b.size())))))
+      m_costLimit(std::max(minimumCostLimit, wholeSquareRoot(a.size() + b.size())))
 { }
 
 void EditSearch::run()
