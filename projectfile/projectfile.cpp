@@ -6,7 +6,9 @@
 #include "utf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <optional>
 #include <vector>
@@ -46,8 +48,35 @@ std::string encodingName(TextEncoding encoding, const std::string &codePage)
 
 bool isAscii(std::string_view bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(),
+    // Eight bytes at a time: most project files are ASCII throughout.
+    constexpr std::uint64_t topBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, bytes.data() + i, sizeof eight);
+        if ((eight & topBits) != 0)
+            return false;
+    }
+    return std::all_of(bytes.begin() + std::ptrdiff_t(i), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Appends `text` a byte per code unit when it is ASCII alone, and leaves `out` as it was
+// otherwise: one pass that checks and copies at once.
+bool appendAscii(std::string &out, std::u16string_view text)
+{
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    char16_t beyond = 0;
+    for (const char16_t c : text) {
+        beyond |= c;
+        *to++ = char(c);
+    }
+    if (beyond < 0x80)
+        return true;
+    out.resize(at);
+    return false;
 }
 
 // The error for the character at `index` of `text`, which the encoding cannot hold; an index
@@ -334,10 +363,7 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
         case TextEncoding::Ansi:
             break;
         }
-        if (!utf::isAscii(piece))
-            return false;
-        result.append(piece.begin(), piece.end());
-        return true;
+        return appendAscii(result, piece);
     };
     for (std::ptrdiff_t i = 0; i < lines; ++i) {
         if ((i > 0 && !append(lineBreak)) || !append(text.lineView(i)))

@@ -79,9 +79,8 @@ ClauseKind clauseKindOf(const ProjectText &text)
 std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
 {
     const std::u16string_view keyword = kind == ClauseKind::Uses ? u"uses" : u"contains";
-    const char16_t first[] = { keyword[0], ascii::toUpper(keyword[0]) };
     const auto isClauseKeyword = [keyword](std::u16string_view line, std::size_t i) {
-        return isKeyword(line, i, keyword);
+        return ascii::toLower(line[i]) == keyword[0] && isKeyword(line, i, keyword);
     };
     const auto isSemicolon = [](std::u16string_view line, std::size_t i) {
         return line[i] == u';';
@@ -93,8 +92,7 @@ std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
         const std::u16string_view line = text.lineView(i);
         std::size_t from = 0;
         if (clause.keywordLine < 0) {
-            const ScanResult found =
-                    scanCode(line, 0, open, std::u16string_view(first, 2), isClauseKeyword);
+            const ScanResult found = scanCode(line, 0, open, isClauseKeyword);
             if (found.at == npos) {
                 open = found.open;
                 continue;
@@ -106,7 +104,7 @@ std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
         } else {
             clause.startsIn.push_back(open);
         }
-        const ScanResult end = scanCode(line, from, open, u";", isSemicolon);
+        const ScanResult end = scanCode(line, from, open, isSemicolon);
         if (end.at != npos) {
             clause.endLine = i;
             clause.endAt = end.at;

@@ -1,8 +1,10 @@
 #include "pascalsyntax.h"
 
 #include "asciicase.h"
+#include "unitscan.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pascal {
 
@@ -38,6 +40,26 @@ bool isOtherLetter(char16_t c)
     return c < 0xFFF0;
 }
 
+// Whether `c` is the first character of what opens a comment, a directive or a string: `{`,
+// `'`, `(` or `/`. Most characters of code are not, which this tells at a glance.
+constexpr bool mayOpenPiece(char16_t c)
+{
+    constexpr std::uint64_t below64 =
+            (std::uint64_t(1) << u'\'') | (std::uint64_t(1) << u'(') | (std::uint64_t(1) << u'/');
+    return c == u'{' || (c < 64 && ((below64 >> c) & 1) != 0);
+}
+
+// Whether a comment, a directive or a string opens at `i`.
+bool opensPiece(std::u16string_view line, std::size_t i)
+{
+    const char16_t c = line[i];
+    if (c == u'{' || c == u'\'')
+        return true;
+    const bool pair = i + 1 < line.size()
+            && ((c == u'(' && line[i + 1] == u'*') || (c == u'/' && line[i + 1] == u'/'));
+    return pair;
+}
+
 // The parts of a unit line are separated by blanks and comments. Returns the index after them,
 // npos when a directive stands there or a block comment does not close on the line. A `//`
 // comment runs to the end of the line; its start is reported in `lineComment`.
@@ -48,6 +70,8 @@ std::size_t skipTrivia(std::u16string_view line, std::size_t i, std::size_t *lin
             ++i;
             continue;
         }
+        if (line[i] == u'\'' || !opensPiece(line, i))
+            return i; // code or a string, which would be read to its end only to learn that
         const Piece piece = nextPiece(line, i, OpenComment::None);
         switch (piece.kind) {
         case Piece::Kind::Comment:
@@ -78,22 +102,12 @@ std::size_t skipString(std::u16string_view line, std::size_t i)
     return piece.closed ? piece.end : npos;
 }
 
-// Whether a comment, a directive or a string opens at `i`.
-bool opensPiece(std::u16string_view line, std::size_t i)
-{
-    const char16_t c = line[i];
-    if (c == u'{' || c == u'\'')
-        return true;
-    const bool pair = i + 1 < line.size()
-            && ((c == u'(' && line[i + 1] == u'*') || (c == u'/' && line[i + 1] == u'/'));
-    return pair;
-}
-
 // The rest of a block comment from `i` on: up to its closing `}` or `*)`, or the end of the
 // line.
 void closeComment(std::u16string_view line, std::size_t i, OpenComment open, Piece &piece)
 {
-    const std::size_t end = open == OpenComment::Brace ? line.find(u'}', i) : line.find(u"*)", i);
+    const std::size_t end =
+            open == OpenComment::Brace ? unitscan::find(line, u'}', i) : line.find(u"*)", i);
     if (end == npos) {
         piece.end = line.size();
         piece.leavesOpen = open;
@@ -129,14 +143,14 @@ Piece nextPiece(std::u16string_view line, std::size_t i, OpenComment open)
     } else if (c == u'\'') {
         // A doubled apostrophe inside the string is one character of it.
         piece.kind = Piece::Kind::String;
-        std::size_t k = i + 1;
-        while (k < size && !(line[k] == u'\'' && !(k + 1 < size && line[k + 1] == u'\'')))
-            k += line[k] == u'\'' ? 2 : 1;
-        piece.closed = k < size;
+        std::size_t k = unitscan::find(line, u'\'', i + 1);
+        while (k != npos && k + 1 < size && line[k + 1] == u'\'')
+            k = unitscan::find(line, u'\'', k + 2);
+        piece.closed = k != npos;
         piece.end = piece.closed ? k + 1 : size;
     } else {
         std::size_t k = i + 1;
-        while (k < size && !opensPiece(line, k))
+        while (k < size && !(mayOpenPiece(line[k]) && opensPiece(line, k)))
             ++k;
         piece.end = k;
     }
@@ -178,12 +192,8 @@ bool isBlankLine(std::u16string_view line)
 
 bool isKeyword(std::u16string_view line, std::size_t i, std::u16string_view word)
 {
-    if (i + word.size() > line.size())
+    if (i > line.size() || !ascii::startsWithNoCase(line.substr(i), word))
         return false;
-    for (std::size_t k = 0; k < word.size(); ++k) {
-        if (ascii::toLower(line[i + k]) != word[k])
-            return false;
-    }
     const bool startsWord = i == 0 || !isIdentifierPart(line[i - 1]);
     const bool endsWord =
             i + word.size() == line.size() || !isIdentifierPart(line[i + word.size()]);
@@ -201,7 +211,7 @@ std::optional<UnitLine> parseUnitLine(std::u16string_view line)
         return std::nullopt;
 
     // The marker follows the name after blanks and comments, and no " in " comes before it.
-    const std::size_t first = line.find(unitMarker);
+    const std::size_t first = unitscan::find(line, unitMarker);
     if (first == npos || first < unit.nameEnd)
         return std::nullopt;
     std::size_t i = skipTrivia(line, unit.nameEnd);

@@ -54,12 +54,11 @@ struct ScanResult
 };
 
 // Scans `line` from `from` on, starting inside `open`, for the first code character (outside
-// comments, directives and strings) that is one of `candidates` and at which `stop(line, i)`
-// holds. Without one, `at` is npos and `open` tells whether the line ends inside a block
-// comment.
+// comments, directives and strings) at which `stop(line, i)` holds; `stop` sees every code
+// character, so it should reject most of them at a glance. Without one, `at` is npos and `open`
+// tells whether the line ends inside a block comment.
 template<typename Stop>
-ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open,
-                    std::u16string_view candidates, Stop stop)
+ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open, Stop stop)
 {
     std::size_t i = from;
     while (i < line.size()) {
@@ -69,7 +68,7 @@ ScanResult scanCode(std::u16string_view line, std::size_t from, OpenComment open
             break;
         if (piece.kind == Piece::Kind::Code) {
             for (; i < piece.end; ++i) {
-                if (candidates.find(line[i]) != std::u16string_view::npos && stop(line, i))
+                if (stop(line, i))
                     return { i, OpenComment::None };
             }
         }
