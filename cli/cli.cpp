@@ -287,12 +287,12 @@ FileRewrite Runner::loadAndSort(const std::string &file)
 {
     FileRewrite rewrite;
     rewrite.name = file == "-" ? stdinName : file;
-    // The bytes, the text in UTF-16 and the re-laid lines take about five times the file, and
-    // all of it is written: made ready in one step, it spares a page fault per page.
+    // The bytes, the text in UTF-16, its lines and the re-laid ones take about six times the
+    // file, and all of it is written: made ready in one step, it spares a page fault per page.
     std::error_code unknownSize;
     const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
     if (!unknownSize)
-        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 5)) * 5);
+        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 6)) * 6);
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
     rewrite.encoding = loaded.encoding;
