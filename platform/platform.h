@@ -148,10 +148,11 @@ inline bool isKeptElement(std::u16string_view name, const std::vector<std::u16st
 // ---- The process -----------------------------------------------------------------------------
 
 // Tells the platform that the process is about to write about `bytes` of fresh memory, so that
-// it can make that cheap. On Linux the C library's heap is grown once to hold it, kept when
-// blocks are freed (so that one step reuses what the step before freed), and faulted in with one
-// call instead of one page fault per page on first use. Nothing for small amounts, and nothing
-// elsewhere.
+// it can make that cheap. On Linux the C library's heap is grown once to hold it and keeps what
+// is freed (so that one step reuses what the step before freed); the blocks that follow start on
+// a huge page boundary, with huge pages asked for where the system grants them, and the room is
+// faulted in with one call instead of a page fault per page on first use. Nothing for small
+// amounts, and nothing elsewhere.
 void prepareMemory(std::size_t bytes);
 
 // The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in
