@@ -292,7 +292,8 @@ FileRewrite Runner::loadAndSort(const std::string &file)
     std::error_code unknownSize;
     const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
     if (!unknownSize)
-        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 6)) * 6);
+        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 6)) * 6,
+                                platform::MemoryUse::AllAtOnce);
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
     rewrite.encoding = loaded.encoding;

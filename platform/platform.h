@@ -147,13 +147,19 @@ inline bool isKeptElement(std::u16string_view name, const std::vector<std::u16st
 
 // ---- The process -----------------------------------------------------------------------------
 
+// How the memory prepareMemory makes ready will be written.
+enum class MemoryUse {
+    AsTheWorkGoes, // bit by bit, maybe not all of it: pages come as they are first written
+    AllAtOnce, // all of it, right away: it is faulted in ahead, with one call
+};
+
 // Tells the platform that the process is about to write about `bytes` of fresh memory, so that
 // it can make that cheap. On Linux the C library's heap is grown once to hold it and keeps what
 // is freed (so that one step reuses what the step before freed); the blocks that follow start on
-// a huge page boundary, with huge pages asked for where the system grants them, and the room is
-// faulted in with one call instead of a page fault per page on first use. Nothing for small
+// a huge page boundary, with huge pages asked for where the system grants them, and memory used
+// all at once is faulted in with one call instead of a page fault per page. Nothing for small
 // amounts, and nothing elsewhere.
-void prepareMemory(std::size_t bytes);
+void prepareMemory(std::size_t bytes, MemoryUse use);
 
 // The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in
 // UTF-8, so that any file name comes through).

@@ -536,7 +536,7 @@ void prepareStandardStreams()
     }
 }
 
-void prepareMemory(std::size_t bytes)
+void prepareMemory(std::size_t bytes, MemoryUse use)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t hugePage = std::size_t(2) << 20;
@@ -568,11 +568,13 @@ void prepareMemory(std::size_t bytes)
     if (end < from || end - from < room)
         return;
     // Huge pages where the system grants them: one fault, and one mapping, per 2 MiB instead of
-    // one per 4 KiB, which on a virtual machine costs several microseconds each. The room is
-    // faulted in with one call, so that pages come without a trap each where huge ones do not.
+    // one per 4 KiB, which on a virtual machine costs several microseconds each. Memory used all
+    // at once is faulted in with one call, so that pages come without a trap each where huge
+    // ones do not.
     char *const start = top - (end - from);
     madvise(start, end - from, MADV_HUGEPAGE);
-    madvise(start, room, MADV_POPULATE_WRITE);
+    if (use == MemoryUse::AllAtOnce)
+        madvise(start, room, MADV_POPULATE_WRITE);
     // The first time, the part of the heap below the boundary is kept taken, never touched, so
     // that the blocks of the work start on the huge pages rather than in 4 KiB ones before
     // them: the header of a block and of the next stand just before the boundary.
@@ -581,6 +583,7 @@ void prepareMemory(std::size_t bytes)
         head = std::malloc(from - begin - 2 * sizeof(std::size_t));
 #else
     static_cast<void>(bytes);
+    static_cast<void>(use);
 #endif
 }
 

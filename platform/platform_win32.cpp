@@ -502,7 +502,7 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     return result;
 }
 
-void prepareMemory(std::size_t)
+void prepareMemory(std::size_t, MemoryUse)
 {
     // Windows grants large pages only to accounts with a privilege users seldom have.
 }
