@@ -4,7 +4,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <random>
+#include <string_view>
 
 namespace platform {
 
@@ -22,30 +26,44 @@ struct Reading
     std::vector<XmlElement> elements;
     std::vector<std::size_t> open; // indices of the elements not yet ended; npos if not kept
     const std::vector<std::u16string> *kept = nullptr;
+    std::vector<std::string> keptUtf8; // the same in UTF-8, as expat gives names
     bool doctype = false;
 };
 
 constexpr std::size_t notKept = std::size_t(-1);
 
-std::u16string localName(const XML_Char *name)
+// `name` without its namespace prefix.
+std::string_view localName(std::string_view name)
 {
-    const std::u16string full = utf::fromUtf8(name);
-    const std::size_t colon = full.find(u':');
-    return colon == std::u16string::npos ? full : full.substr(colon + 1);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The element `name` as kept, when it is. Most elements of a large document are not: they are
+// told apart without converting their names.
+std::optional<std::u16string> keptName(const Reading &reading, std::string_view name)
+{
+    if (reading.keptUtf8.empty())
+        return utf::fromUtf8(name);
+    const auto kept = std::find(reading.keptUtf8.begin(), reading.keptUtf8.end(), name);
+    if (kept == reading.keptUtf8.end())
+        return std::nullopt;
+    return (*reading.kept)[std::size_t(kept - reading.keptUtf8.begin())];
 }
 
 void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &reading = *static_cast<Reading *>(data);
-    XmlElement element;
-    element.name = localName(name);
-    if (!isKeptElement(element.name, *reading.kept)) {
+    std::optional<std::u16string> kept = keptName(reading, localName(name));
+    if (!kept) {
         reading.open.push_back(notKept);
         return;
     }
+    XmlElement element;
+    element.name = std::move(*kept);
     element.line = std::size_t(XML_GetCurrentLineNumber(reading.parser));
     for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
-        element.attributes.emplace_back(localName(a[0]), utf::fromUtf8(a[1]));
+        element.attributes.emplace_back(utf::fromUtf8(localName(a[0])), utf::fromUtf8(a[1]));
     reading.open.push_back(reading.elements.size());
     reading.elements.push_back(std::move(element));
 }
@@ -97,6 +115,20 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
+// A random number drawn once: what expat would draw for each parser, so that a document
+// crafted to make its hash tables collide cannot.
+unsigned long hashSalt()
+{
+    static const unsigned long salt = [] {
+        std::random_device random;
+        unsigned long drawn = 0;
+        for (std::size_t bits = 0; bits < sizeof drawn * CHAR_BIT; bits += 32)
+            drawn = (drawn << 16 << 16) | random();
+        return drawn != 0 ? drawn : 1; // 0 would leave expat to draw its own
+    }();
+    return salt;
+}
+
 } // namespace
 
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
@@ -110,6 +142,11 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     Reading reading;
     reading.parser = parser.get();
     reading.kept = &kept;
+    for (const std::u16string &name : kept)
+        reading.keptUtf8.push_back(utf::toUtf8(name));
+    // One secret salt for the run's hash tables rather than one drawn from the system for
+    // each document: lint reads thousands of small ones.
+    XML_SetHashSalt(parser.get(), hashSalt());
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characters);
