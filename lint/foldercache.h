@@ -1,6 +1,7 @@
 #pragma once
 
 #include "disk.h"
+#include "unitpaths.h"
 
 #include <filesystem>
 #include <map>
@@ -34,12 +35,13 @@ public:
         return m_disk.read(path, maxBytes, reason);
     }
 
-    // A name in a folder, as stored and in the text compared.
+    // A name in a folder, as stored and in the text compared; the cache holds what the views
+    // show for as long as it lives.
     struct Entry
     {
-        std::string name; // as platform.h describes file names
-        std::u16string text; // the name as text
-        std::u16string upper; // the same in upper case, as Windows compares names
+        std::string_view name; // as platform.h describes file names
+        std::u16string_view text; // the name as text
+        std::u16string_view upper; // the same in upper case, as Windows compares names
         bool isFolder = false;
         bool isFile = false;
         std::size_t id = 0; // one number for each name the cache holds, in any folder
@@ -81,24 +83,41 @@ public:
 
 private:
     struct Folder;
+    struct FilesByName;
 
     // The node of `folder` in the tree, and one below `parent`: made when first asked for.
     Folder &folderAt(const std::filesystem::path &folder);
-    static Folder &child(Folder &parent, const std::string &name);
+    static Folder &child(Folder &parent, std::string_view name);
+    // The node of the folder `parent`'s entry `i` names.
+    static Folder &below(Folder &parent, std::size_t i);
     // The path of the folder `folder` stands for.
     static std::filesystem::path pathOf(const Folder &folder);
     // `at` listed; and its names indexed.
     Folder &listed(Folder &at);
     Folder &indexed(Folder &at);
-    const Entry *findIn(Folder &folder, std::u16string_view name);
+    // The index of the entry of `folder` named `name`, as find() chooses it; nothing for none.
+    std::optional<std::size_t> findIn(Folder &folder, std::u16string_view name);
     std::filesystem::path rootOf(const std::filesystem::path &project);
+    // The nearest folder at or above `start`, whose path is `path`, that holds ".git"; nothing
+    // when none does.
+    const Folder *gitRootOf(Folder &start, const std::filesystem::path &path);
+    std::unique_ptr<FilesByName> filesBelow(const std::filesystem::path &root);
 
     DiskInterface &m_disk;
     std::unique_ptr<Folder> m_top; // above every folder: its children are the roots of paths
-    // For each root: the upper-case file name, and the paths below the root of the files of
-    // that name (as many as were found, "/" between folders).
-    std::map<std::filesystem::path, std::map<std::u16string, std::vector<std::string>>> m_roots;
+    // For each root, its files by name.
+    std::map<std::filesystem::path, std::unique_ptr<FilesByName>> m_roots;
     // For each project folder seen, its root.
     std::map<std::filesystem::path, std::filesystem::path> m_rootOf;
     std::size_t m_entries = 0; // how many entries have been given an id
+    // Room reused by each path resolved: its parts, those that name folders and the file, and
+    // the entries found for them.
+    std::vector<PathPart> m_parts;
+    std::vector<std::size_t> m_kept;
+    std::vector<const Entry *> m_found;
+    std::u16string m_withExtension;
+    // The folder asked for last, and its node: lint asks for one project's folder once for each
+    // of its paths, and a walk for each folder once.
+    std::filesystem::path::string_type m_lastFolder;
+    Folder *m_lastNode = nullptr;
 };

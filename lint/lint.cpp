@@ -109,9 +109,9 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
     if (!entry)
         return std::nullopt;
     Dproj dproj;
-    dproj.fileName = entry->name;
-    dproj.name = folderPart(name) + entry->name;
-    const fs::path path = folder / pathOf(entry->name);
+    dproj.fileName = std::string(entry->name);
+    dproj.name = folderPart(name) + dproj.fileName;
+    const fs::path path = folder / pathOf(dproj.fileName);
     if (unreadable.contains(path))
         return std::nullopt;
     std::string reason;

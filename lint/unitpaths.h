@@ -27,6 +27,8 @@ struct PathPart
     std::size_t length;
 };
 std::vector<PathPart> partsOf(std::u16string_view path);
+// The same into `parts`, whose room is reused.
+void partsOf(std::u16string_view path, std::vector<PathPart> &parts);
 
 // The names of `path`, without empty ones.
 std::vector<std::u16string_view> namesOf(std::u16string_view path);
