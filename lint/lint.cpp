@@ -10,9 +10,10 @@
 #include "walk.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -160,17 +161,29 @@ void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std:
             { entry, Finding{ file, line, rule, levelOf(rule), std::move(message) } });
 }
 
+// The folder of the project file `file` ("-" for standard input), absolute: asked of the system
+// once for the project files of one folder, which a walk gives one after the other.
+fs::path Linter::folderOf(const std::string &file)
+{
+    std::error_code error;
+    if (file == "-")
+        return fs::current_path(error);
+    const std::string written = folderPart(file);
+    if (!m_lastFolderPart || *m_lastFolderPart != written) {
+        m_lastProjectFolder = fs::absolute(pathOf(file), error).lexically_normal().parent_path();
+        m_lastFolderPart = written;
+    }
+    return m_lastProjectFolder;
+}
+
 // The project file `name` at `file` ("-" for standard input) with the entries of `text`'s
 // clause, not yet resolved.
 Linter::Project Linter::projectOf(const std::string &name, const std::string &file,
                                   const ProjectText &text)
 {
-    std::error_code error;
     Project project;
     project.name = name;
-    project.folder = file != "-"
-            ? fs::absolute(pathOf(file), error).lexically_normal().parent_path()
-            : fs::current_path(error);
+    project.folder = folderOf(file);
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
         project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
     return project;
@@ -286,12 +299,13 @@ void Linter::checkDproj(Project &project)
     if (!project.dproj)
         return;
     // The .dproj mostly lists the paths the entries hold: those are found once.
-    std::map<std::u16string_view, const Project::Entry *> entryOf;
+    std::unordered_map<std::u16string_view, const Project::Entry *> entryOf;
     for (const Project::Entry &entry : project.entries) {
         if (entry.checkable)
             entryOf.emplace(entry.path, &entry);
     }
     std::vector<std::u16string> dprojKeys;
+    dprojKeys.reserve(project.dproj->units.size());
     for (const DprojUnit &unit : project.dproj->units) {
         const auto same = entryOf.find(unit.path);
         dprojKeys.push_back(comparedBy(unit.path,
@@ -300,27 +314,30 @@ void Linter::checkDproj(Project &project)
                                                ? std::nullopt
                                                : m_folders.resolveUnit(project.folder, unit.path)));
     }
-    const std::set<std::u16string> listed(dprojKeys.begin(), dprojKeys.end());
-    std::set<std::u16string> named, joinedNames;
+    const std::unordered_set<std::u16string_view> listed(dprojKeys.begin(), dprojKeys.end());
+    std::vector<std::u16string> entryKeys(project.entries.size());
+    std::unordered_set<std::u16string_view> named;
+    std::set<std::u16string> joinedNames;
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
         if (entry.clause.joined) {
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        const std::u16string key = comparedBy(entry.path, entry.resolved);
-        named.insert(key);
-        if (!listed.contains(key))
+        entryKeys[i] = comparedBy(entry.path, entry.resolved);
+        named.insert(entryKeys[i]);
+        if (!listed.contains(entryKeys[i]))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
                         + inApostrophes(entry.clause.path));
     }
     const std::size_t past = project.entries.size();
     for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
+        if (named.contains(dprojKeys[k]))
+            continue;
         const DprojUnit &unit = project.dproj->units[k];
         const std::u16string_view file = lastName(unit.path);
-        const std::u16string unitName = platform::upperCase(file.substr(0, file.rfind(u'.')));
-        if (!named.contains(dprojKeys[k]) && !joinedNames.contains(unitName))
+        if (!joinedNames.contains(platform::upperCase(file.substr(0, file.rfind(u'.')))))
             add(project, past, long(unit.line), Rule::NotInProjectFile,
                 u"not in the project file: " + inApostrophes(unit.path));
     }
