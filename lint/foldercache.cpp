@@ -6,7 +6,9 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -37,12 +39,12 @@ struct FolderCache::Folder
     std::vector<Entry> entries; // in the ordinal order of their names; their names in `listing`
     std::u16string texts; // every entry's text and upper case, which they show
     std::vector<Folder *> below; // the node of each entry's folder, once gone into
-    // Indices into `entries` by their names as they are, and by their upper case: the first in
-    // the order of the names, and from each the next of the same upper case (npos after the
-    // last). A name spelt as on disk, the common case, is found without upper-casing it.
-    std::unordered_map<std::u16string_view, std::size_t> byText;
-    std::unordered_map<std::u16string_view, std::size_t> byUpper;
-    std::vector<std::size_t> nextSameUpper;
+    // Indices into `entries` in the order of their names as they are, and of their upper case
+    // (those of one upper case in the order of their names): a name spelt as on disk, the common
+    // case, is found without upper-casing it. Sorted indices cost a folder of many files little
+    // more than its names.
+    std::vector<std::size_t> byText;
+    std::vector<std::size_t> byUpper;
 
     // Whether it holds ".git", once asked, and the nearest folder at or above it that does.
     bool gitAsked = false;
@@ -58,26 +60,27 @@ struct FolderCache::FilesByName
 {
     struct File
     {
-        std::size_t upperAt; // in `uppers`
-        std::size_t upperLength;
-        std::size_t folder; // in `folders`
+        std::size_t hash; // of the name's upper case: sorting and finding by it spares texts
         std::size_t nameAt; // in `names`
-        std::size_t nameLength;
-        std::size_t hash; // of the upper case: sorting and finding by it spares comparing texts
+        std::uint32_t nameLength;
+        std::uint32_t folder; // in `folders`
     };
     std::vector<std::string> folders; // below the root, "/" between names; "" for the root
-    std::u16string uppers;
     std::string names;
-    std::vector<File> files; // in the order of the hashes of their upper case
+    std::vector<File> files; // in the order of their hashes
 
-    std::u16string_view upperOf(const File &file) const
+    std::string_view nameOf(const File &file) const
     {
-        return std::u16string_view(uppers).substr(file.upperAt, file.upperLength);
+        return std::string_view(names).substr(file.nameAt, file.nameLength);
+    }
+    static std::size_t hashOf(std::u16string_view upper)
+    {
+        return std::hash<std::u16string_view>()(upper);
     }
     // The path below the root of `file`.
     std::string pathOf(const File &file) const
     {
-        const std::string_view name = std::string_view(names).substr(file.nameAt, file.nameLength);
+        const std::string_view name = nameOf(file);
         const std::string &folder = folders[file.folder];
         return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
     }
@@ -186,19 +189,28 @@ FolderCache::Folder &FolderCache::indexed(Folder &at)
     std::sort(at.entries.begin(), at.entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
     at.below.assign(at.entries.size(), nullptr);
-    at.nextSameUpper.assign(at.entries.size(), std::string_view::npos);
-    at.byText.reserve(at.entries.size());
-    at.byUpper.reserve(at.entries.size());
-    // From the last name back, so that each upper case ends up with its first in name order.
-    for (std::size_t i = at.entries.size(); i-- > 0;) {
-        at.byText.insert_or_assign(at.entries[i].text, i); // two names may read as one text
-        const auto [same, first] = at.byUpper.try_emplace(at.entries[i].upper, i);
-        if (!first) {
-            at.nextSameUpper[i] = same->second;
-            same->second = i;
-        }
-    }
+    // Stable, so that names of one text or one upper case stay in the order of their names.
+    const auto sortedBy = [&](std::u16string_view Entry::*key) {
+        std::vector<std::size_t> order(at.entries.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return at.entries[a].*key < at.entries[b].*key;
+        });
+        return order;
+    };
+    at.byText = sortedBy(&Entry::text);
+    at.byUpper = sortedBy(&Entry::upper);
     return at;
+}
+
+// The indices in `order` of the entries of `at` whose `key` is `value`.
+std::pair<std::vector<std::size_t>::const_iterator, std::vector<std::size_t>::const_iterator>
+FolderCache::entriesWith(const Folder &at, const std::vector<std::size_t> &order,
+                         std::u16string_view Entry::*key, std::u16string_view value)
+{
+    return std::equal_range(order.begin(), order.end(), value,
+                            KeyOrder{ &at.entries, key });
 }
 
 std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folder,
@@ -206,11 +218,10 @@ std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folde
 {
     const Folder &at = indexed(folderAt(folder));
     std::vector<const Entry *> found;
-    const auto same = at.byUpper.find(platform::upperCase(name));
-    if (same == at.byUpper.end())
-        return found;
-    for (std::size_t i = same->second; i != std::string_view::npos; i = at.nextSameUpper[i])
-        found.push_back(&at.entries[i]);
+    const std::u16string upper = platform::upperCase(name);
+    const auto [first, last] = entriesWith(at, at.byUpper, &Entry::upper, upper);
+    for (auto i = first; i != last; ++i)
+        found.push_back(&at.entries[*i]);
     return found;
 }
 
@@ -224,12 +235,13 @@ const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16stri
 std::optional<std::size_t> FolderCache::findIn(Folder &folder, std::u16string_view name)
 {
     const Folder &at = indexed(folder);
-    if (const auto exact = at.byText.find(name); exact != at.byText.end())
-        return exact->second;
-    const auto same = at.byUpper.find(platform::upperCase(name));
-    if (same == at.byUpper.end())
-        return std::nullopt;
-    return same->second;
+    if (const auto [first, last] = entriesWith(at, at.byText, &Entry::text, name); first != last)
+        return *first;
+    const std::u16string upper = platform::upperCase(name);
+    if (const auto [first, last] = entriesWith(at, at.byUpper, &Entry::upper, upper);
+        first != last)
+        return *first;
+    return std::nullopt;
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &folder,
@@ -353,14 +365,11 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
                     current = known->second;
                 }
                 FilesByName::File entry{};
-                entry.folder = current;
-                entry.upperAt = index->uppers.size();
-                index->uppers += platform::upperCase(utf::fromUtf8(file));
-                entry.upperLength = index->uppers.size() - entry.upperAt;
-                entry.hash = std::hash<std::u16string_view>()(index->upperOf(entry));
+                entry.hash = FilesByName::hashOf(platform::upperCase(utf::fromUtf8(file)));
                 entry.nameAt = index->names.size();
+                entry.nameLength = std::uint32_t(file.size());
+                entry.folder = std::uint32_t(current);
                 index->names += file;
-                entry.nameLength = file.size();
                 index->files.push_back(entry);
             },
             [](const std::string &) {}, // a file elsewhere is no fix for this tree
@@ -385,13 +394,13 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
          { std::u16string_view(), sourceExtensions[0], sourceExtensions[1] }) {
         const std::u16string wanted = upper + platform::upperCase(added);
         FilesByName::File key{};
-        key.hash = std::hash<std::u16string_view>()(wanted);
+        key.hash = FilesByName::hashOf(wanted);
         const auto [first, last] = std::equal_range(
                 files.files.begin(), files.files.end(), key,
                 [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
         const FilesByName::File *named = nullptr;
         for (auto file = first; file != last; ++file) {
-            if (files.upperOf(*file) != wanted)
+            if (platform::upperCase(utf::fromUtf8(files.nameOf(*file))) != wanted)
                 continue; // another name of the same hash
             if (only || named)
                 return std::nullopt;
