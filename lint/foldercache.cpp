@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +22,52 @@ bool hasControlCharacter(std::string_view name)
 {
     return std::any_of(name.begin(), name.end(),
                        [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+}
+
+// An order of texts that is quick to tell: by their lengths, then by their code units' bytes.
+// A folder's names are looked up in it; nothing is shown in it.
+bool quickLess(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
+}
+
+using Entries = std::vector<FolderCache::Entry>;
+using Key = std::u16string_view FolderCache::Entry::*;
+
+// Indices of entries in the quick order of one of their texts.
+std::vector<std::size_t> sortedBy(const Entries &entries, Key key)
+{
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Stable, so that names of one text stay in the order of the names.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return quickLess(entries[a].*key, entries[b].*key);
+    });
+    return order;
+}
+
+// The indices in `order` (sortedBy `key`) of the entries whose `key` is `value`.
+std::pair<std::vector<std::size_t>::const_iterator, std::vector<std::size_t>::const_iterator>
+entriesWith(const Entries &entries, const std::vector<std::size_t> &order, Key key,
+            std::u16string_view value)
+{
+    struct Order
+    {
+        const Entries &entries;
+        Key key;
+        bool operator()(std::size_t a, std::u16string_view b) const
+        {
+            return quickLess(entries[a].*key, b);
+        }
+        bool operator()(std::u16string_view a, std::size_t b) const
+        {
+            return quickLess(a, entries[b].*key);
+        }
+    };
+    return std::equal_range(order.begin(), order.end(), value, Order{ entries, key });
 }
 
 } // namespace
@@ -40,9 +87,9 @@ struct FolderCache::Folder
     std::u16string texts; // every entry's text and upper case, which they show
     std::vector<Folder *> below; // the node of each entry's folder, once gone into
     // Indices into `entries` in the order of their names as they are, and of their upper case
-    // (those of one upper case in the order of their names): a name spelt as on disk, the common
-    // case, is found without upper-casing it. Sorted indices cost a folder of many files little
-    // more than its names.
+    // (sortedBy), so that those of one upper case stand in the order of their names: a name
+    // spelt as on disk, the common case, is found without upper-casing it. Sorted indices cost
+    // a folder of many files little more than its names.
     std::vector<std::size_t> byText;
     std::vector<std::size_t> byUpper;
 
@@ -189,28 +236,9 @@ FolderCache::Folder &FolderCache::indexed(Folder &at)
     std::sort(at.entries.begin(), at.entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
     at.below.assign(at.entries.size(), nullptr);
-    // Stable, so that names of one text or one upper case stay in the order of their names.
-    const auto sortedBy = [&](std::u16string_view Entry::*key) {
-        std::vector<std::size_t> order(at.entries.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return at.entries[a].*key < at.entries[b].*key;
-        });
-        return order;
-    };
-    at.byText = sortedBy(&Entry::text);
-    at.byUpper = sortedBy(&Entry::upper);
+    at.byText = sortedBy(at.entries, &Entry::text);
+    at.byUpper = sortedBy(at.entries, &Entry::upper);
     return at;
-}
-
-// The indices in `order` of the entries of `at` whose `key` is `value`.
-std::pair<std::vector<std::size_t>::const_iterator, std::vector<std::size_t>::const_iterator>
-FolderCache::entriesWith(const Folder &at, const std::vector<std::size_t> &order,
-                         std::u16string_view Entry::*key, std::u16string_view value)
-{
-    return std::equal_range(order.begin(), order.end(), value,
-                            KeyOrder{ &at.entries, key });
 }
 
 std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folder,
@@ -219,7 +247,7 @@ std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folde
     const Folder &at = indexed(folderAt(folder));
     std::vector<const Entry *> found;
     const std::u16string upper = platform::upperCase(name);
-    const auto [first, last] = entriesWith(at, at.byUpper, &Entry::upper, upper);
+    const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
     for (auto i = first; i != last; ++i)
         found.push_back(&at.entries[*i]);
     return found;
@@ -235,10 +263,10 @@ const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16stri
 std::optional<std::size_t> FolderCache::findIn(Folder &folder, std::u16string_view name)
 {
     const Folder &at = indexed(folder);
-    if (const auto [first, last] = entriesWith(at, at.byText, &Entry::text, name); first != last)
+    if (const auto [first, last] = entriesWith(at.entries, at.byText, &Entry::text, name); first != last)
         return *first;
     const std::u16string upper = platform::upperCase(name);
-    if (const auto [first, last] = entriesWith(at, at.byUpper, &Entry::upper, upper);
+    if (const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
         first != last)
         return *first;
     return std::nullopt;

@@ -96,18 +96,6 @@ private:
     // `at` listed; and its names indexed.
     Folder &listed(Folder &at);
     Folder &indexed(Folder &at);
-    // Orders indices of `entries` by one of their texts, and compares them with a text.
-    struct KeyOrder
-    {
-        const std::vector<Entry> *entries;
-        std::u16string_view Entry::*key;
-        bool operator()(std::size_t a, std::u16string_view b) const { return (*entries)[a].*key < b; }
-        bool operator()(std::u16string_view a, std::size_t b) const { return a < (*entries)[b].*key; }
-    };
-    static std::pair<std::vector<std::size_t>::const_iterator,
-                     std::vector<std::size_t>::const_iterator>
-    entriesWith(const Folder &at, const std::vector<std::size_t> &order,
-                std::u16string_view Entry::*key, std::u16string_view value);
     // The index of the entry of `folder` named `name`, as find() chooses it; nothing for none.
     std::optional<std::size_t> findIn(Folder &folder, std::u16string_view name);
     std::filesystem::path rootOf(const std::filesystem::path &project);
