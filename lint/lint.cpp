@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -298,25 +297,39 @@ void Linter::checkDproj(Project &project)
 {
     if (!project.dproj)
         return;
-    // The .dproj mostly lists the paths the entries hold: those are found once.
-    std::unordered_map<std::u16string_view, const Project::Entry *> entryOf;
-    for (const Project::Entry &entry : project.entries) {
-        if (entry.checkable)
-            entryOf.emplace(entry.path, &entry);
+    // A project's few dozen keys are compared as sorted lists: no set to build of each.
+    const auto sorted = [](std::vector<std::u16string_view> keys) {
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto holds = [](const std::vector<std::u16string_view> &keys, std::u16string_view key) {
+        return std::binary_search(keys.begin(), keys.end(), key);
+    };
+    // The .dproj mostly lists the paths the entries hold: those are found once, the first entry
+    // of a path standing for it.
+    std::vector<std::pair<std::u16string_view, std::size_t>> entryOf;
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        if (project.entries[i].checkable)
+            entryOf.emplace_back(project.entries[i].path, i);
     }
+    std::sort(entryOf.begin(), entryOf.end());
     std::vector<std::u16string> dprojKeys;
     dprojKeys.reserve(project.dproj->units.size());
     for (const DprojUnit &unit : project.dproj->units) {
-        const auto same = entryOf.find(unit.path);
+        const auto same = std::lower_bound(entryOf.begin(), entryOf.end(),
+                                           std::make_pair(std::u16string_view(unit.path),
+                                                          std::size_t(0)));
+        const bool known = same != entryOf.end() && same->first == unit.path;
         dprojKeys.push_back(comparedBy(unit.path,
-                                       same != entryOf.end() ? same->second->resolved
+                                       known ? project.entries[same->second].resolved
                                                : uncheckable(unit.path)
                                                ? std::nullopt
                                                : m_folders.resolveUnit(project.folder, unit.path)));
     }
-    const std::unordered_set<std::u16string_view> listed(dprojKeys.begin(), dprojKeys.end());
-    std::vector<std::u16string> entryKeys(project.entries.size());
-    std::unordered_set<std::u16string_view> named;
+    const std::vector<std::u16string_view> listed =
+            sorted(std::vector<std::u16string_view>(dprojKeys.begin(), dprojKeys.end()));
+    std::vector<std::u16string> entryKeys;
+    entryKeys.reserve(project.entries.size());
     std::set<std::u16string> joinedNames;
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
@@ -324,16 +337,17 @@ void Linter::checkDproj(Project &project)
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        entryKeys[i] = comparedBy(entry.path, entry.resolved);
-        named.insert(entryKeys[i]);
-        if (!listed.contains(entryKeys[i]))
+        entryKeys.push_back(comparedBy(entry.path, entry.resolved));
+        if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
                         + inApostrophes(entry.clause.path));
     }
+    const std::vector<std::u16string_view> named =
+            sorted(std::vector<std::u16string_view>(entryKeys.begin(), entryKeys.end()));
     const std::size_t past = project.entries.size();
     for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
-        if (named.contains(dprojKeys[k]))
+        if (holds(named, dprojKeys[k]))
             continue;
         const DprojUnit &unit = project.dproj->units[k];
         const std::u16string_view file = lastName(unit.path);
