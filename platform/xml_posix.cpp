@@ -28,7 +28,47 @@ struct Reading
     const std::vector<std::u16string> *kept = nullptr;
     std::vector<std::string> keptUtf8; // the same in UTF-8, as expat gives names
     bool doctype = false;
+    // The lines of a document of one byte a character, or UTF-8, are counted here (expat
+    // counts character by character): the document, how far it has been counted, and the
+    // line reached there.
+    std::string_view document;
+    bool countsLines = false;
+    std::size_t countedTo = 0;
+    std::size_t line = 1;
 };
+
+// Whether the lines of `document` are its bytes CR and LF, as in every encoding expat reads but
+// UTF-16.
+bool hasByteLines(std::string_view document)
+{
+    const auto byte = [&](std::size_t i) {
+        return i < document.size() ? static_cast<unsigned char>(document[i]) : 0x20U;
+    };
+    return byte(0) != 0xFE && byte(0) != 0xFF && byte(0) != 0 && byte(1) != 0;
+}
+
+// The 1-based line the element being started begins on. Line breaks are counted as XML reads
+// them: CR LF, LF and a lone CR each one.
+std::size_t lineOfElement(Reading &reading)
+{
+    const XML_Index at = XML_GetCurrentByteIndex(reading.parser);
+    if (!reading.countsLines || at < 0 || std::size_t(at) < reading.countedTo
+        || std::size_t(at) > reading.document.size())
+        return std::size_t(XML_GetCurrentLineNumber(reading.parser));
+    const std::string_view text = reading.document;
+    const auto end = std::size_t(at);
+    for (std::size_t i = reading.countedTo; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++reading.line;
+        } else if (text[i] == '\r') {
+            ++reading.line;
+            if (i + 1 < end && text[i + 1] == '\n')
+                ++i;
+        }
+    }
+    reading.countedTo = end;
+    return reading.line;
+}
 
 constexpr std::size_t notKept = std::size_t(-1);
 
@@ -61,7 +101,7 @@ void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **att
     }
     XmlElement element;
     element.name = std::move(*kept);
-    element.line = std::size_t(XML_GetCurrentLineNumber(reading.parser));
+    element.line = lineOfElement(reading);
     for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
         element.attributes.emplace_back(utf::fromUtf8(localName(a[0])), utf::fromUtf8(a[1]));
     reading.open.push_back(reading.elements.size());
@@ -142,6 +182,8 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     Reading reading;
     reading.parser = parser.get();
     reading.kept = &kept;
+    reading.document = bytes;
+    reading.countsLines = hasByteLines(bytes);
     for (const std::u16string &name : kept)
         reading.keptUtf8.push_back(utf::toUtf8(name));
     // One secret salt for the run's hash tables rather than one drawn from the system for
