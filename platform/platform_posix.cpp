@@ -462,6 +462,15 @@ std::string fullPath(const std::string &name)
     return full;
 }
 
+std::size_t longestPath()
+{
+#ifdef PATH_MAX
+    return PATH_MAX - 1; // PATH_MAX counts the terminating zero
+#else
+    return _POSIX_PATH_MAX - 1;
+#endif
+}
+
 bool isFile(const std::string &name)
 {
     struct stat info;
