@@ -224,10 +224,14 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     m_findings = FindingWriter(m_arguments.format, stdinName);
     for (const std::string &name : m_arguments.keepFirst)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
+    // Where lint reads the disk, the walk reads it through lint's cache, so that each folder is
+    // listed once; a sort alone keeps nothing of what it walked.
+    const bool linting = m_arguments.mode == Mode::Lint || m_arguments.fixPaths;
+    DiskInterface &walked = linting ? static_cast<DiskInterface &>(m_folders) : m_disk;
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
         const std::vector<std::string> files = filesOf(
-                m_disk, argument,
+                walked, argument,
                 [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;

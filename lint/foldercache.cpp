@@ -195,10 +195,48 @@ FolderCache::Folder &FolderCache::listed(Folder &at)
 std::optional<std::vector<DiskInterface::Entry>> FolderCache::list(const fs::path &folder,
                                                                    std::error_code &error)
 {
+    if (!folder.is_absolute())
+        return listRelative(folder, error);
     const Folder &at = listed(folderAt(folder));
     if (!at.listing)
         error = at.error;
     return at.listing;
+}
+
+// A folder named from the current one, as the walk of a folder named on the command line names
+// it, is listed as it is named. Where it and the full path of its node name one folder in one
+// way, the listing is the node's: each folder of the tree is read once, by the walk or by lint.
+std::optional<std::vector<DiskInterface::Entry>> FolderCache::listRelative(const fs::path &folder,
+                                                                           std::error_code &error)
+{
+    Folder *const node = nodeNamedBy(folder);
+    if (node && node->listed && node->listing)
+        return node->listing;
+    std::optional<std::vector<DiskInterface::Entry>> listing = m_disk.list(folder, error);
+    if (node && !node->listed && listing) {
+        node->listing = listing;
+        node->listed = true;
+    }
+    return listing;
+}
+
+FolderCache::Folder *FolderCache::nodeNamedBy(const fs::path &relative)
+{
+    // ".." goes up from where a link leads, as the system reads it; the cache takes it away.
+    if (relative.has_root_name() || relative.has_root_directory()
+        || std::any_of(relative.begin(), relative.end(),
+                       [](const fs::path &part) { return part == ".."; }))
+        return nullptr;
+    if (!m_currentFolder) {
+        std::error_code unknown;
+        m_currentFolder = fs::current_path(unknown);
+    }
+    // A path too long to be opened whole is opened relative only.
+    const std::size_t longest = platform::longestPath();
+    if (m_currentFolder->empty() || relative.native().size() > longest
+        || m_currentFolder->native().size() + 1 + relative.native().size() > longest)
+        return nullptr;
+    return &folderAt(*m_currentFolder / relative);
 }
 
 FolderCache::Folder &FolderCache::indexed(Folder &at)

@@ -86,6 +86,11 @@ private:
     struct Folder;
     struct FilesByName;
 
+    std::optional<std::vector<DiskInterface::Entry>> listRelative(const std::filesystem::path &folder,
+                                                                  std::error_code &error);
+    // The node of the folder `relative` names from the current folder, where the two name it
+    // alike; nothing elsewhere.
+    Folder *nodeNamedBy(const std::filesystem::path &relative);
     // The node of `folder` in the tree, and one below `parent`: made when first asked for.
     Folder &folderAt(const std::filesystem::path &folder);
     static Folder &child(Folder &parent, std::string_view name);
@@ -120,5 +125,6 @@ private:
     // The folder asked for last, and its node: lint asks for one project's folder once for each
     // of its paths, and a walk for each folder once.
     std::filesystem::path::string_type m_lastFolder;
+    std::optional<std::filesystem::path> m_currentFolder; // asked for once
     Folder *m_lastNode = nullptr;
 };
