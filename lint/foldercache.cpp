@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -22,15 +21,6 @@ bool hasControlCharacter(std::string_view name)
 {
     return std::any_of(name.begin(), name.end(),
                        [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
-}
-
-// An order of texts that is quick to tell: by their lengths, then by their code units' bytes.
-// A folder's names are looked up in it; nothing is shown in it.
-bool quickLess(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
 }
 
 using Entries = std::vector<FolderCache::Entry>;

@@ -299,11 +299,11 @@ void Linter::checkDproj(Project &project)
         return;
     // A project's few dozen keys are compared as sorted lists: no set to build of each.
     const auto sorted = [](std::vector<std::u16string_view> keys) {
-        std::sort(keys.begin(), keys.end());
+        std::sort(keys.begin(), keys.end(), quickLess);
         return keys;
     };
     const auto holds = [](const std::vector<std::u16string_view> &keys, std::u16string_view key) {
-        return std::binary_search(keys.begin(), keys.end(), key);
+        return std::binary_search(keys.begin(), keys.end(), key, quickLess);
     };
     // The .dproj mostly lists the paths the entries hold: those are found once, the first entry
     // of a path standing for it.
@@ -312,13 +312,17 @@ void Linter::checkDproj(Project &project)
         if (project.entries[i].checkable)
             entryOf.emplace_back(project.entries[i].path, i);
     }
-    std::sort(entryOf.begin(), entryOf.end());
+    const auto pathOrder = [](const std::pair<std::u16string_view, std::size_t> &a,
+                              const std::pair<std::u16string_view, std::size_t> &b) {
+        return quickLess(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
+    std::sort(entryOf.begin(), entryOf.end(), pathOrder);
     std::vector<std::u16string> dprojKeys;
     dprojKeys.reserve(project.dproj->units.size());
     for (const DprojUnit &unit : project.dproj->units) {
-        const auto same = std::lower_bound(entryOf.begin(), entryOf.end(),
-                                           std::make_pair(std::u16string_view(unit.path),
-                                                          std::size_t(0)));
+        const auto same = std::lower_bound(
+                entryOf.begin(), entryOf.end(),
+                std::make_pair(std::u16string_view(unit.path), std::size_t(0)), pathOrder);
         const bool known = same != entryOf.end() && same->first == unit.path;
         dprojKeys.push_back(comparedBy(unit.path,
                                        known ? project.entries[same->second].resolved
