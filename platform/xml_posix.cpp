@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -55,18 +56,19 @@ std::size_t lineOfElement(Reading &reading)
     if (!reading.countsLines || at < 0 || std::size_t(at) < reading.countedTo
         || std::size_t(at) > reading.document.size())
         return std::size_t(XML_GetCurrentLineNumber(reading.parser));
-    const std::string_view text = reading.document;
-    const auto end = std::size_t(at);
-    for (std::size_t i = reading.countedTo; i < end; ++i) {
-        if (text[i] == '\n') {
+    // Every LF, and every CR but one an LF follows, each looked for at the speed of memchr.
+    const char *const first = reading.document.data() + reading.countedTo;
+    const char *const last = reading.document.data() + at;
+    const auto next = [&](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, std::size_t(last - from)));
+    };
+    for (const char *lf = next(first, '\n'); lf; lf = next(lf + 1, '\n'))
+        ++reading.line;
+    for (const char *cr = next(first, '\r'); cr; cr = next(cr + 1, '\r')) {
+        if (cr + 1 == last || cr[1] != '\n')
             ++reading.line;
-        } else if (text[i] == '\r') {
-            ++reading.line;
-            if (i + 1 < end && text[i + 1] == '\n')
-                ++i;
-        }
     }
-    reading.countedTo = end;
+    reading.countedTo = std::size_t(at);
     return reading.line;
 }
 
