@@ -336,12 +336,18 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
         if (!last)
             at = &below(*at, *found);
     }
-    // Upper case maps each character to one of the same length, so a name found keeps the
-    // length of the one written.
-    std::u16string spelling(path);
-    for (std::size_t k = 0; k < m_kept.size(); ++k)
-        spelling.replace(m_parts[m_kept[k]].start, m_parts[m_kept[k]].length, m_found[k]->text);
-    return Resolved{ m_found.back()->id, std::move(spelling) };
+    Resolved resolved{ m_found.back()->id, std::nullopt };
+    for (std::size_t k = 0; k < m_kept.size(); ++k) {
+        const PathPart &part = m_parts[m_kept[k]];
+        if (path.substr(part.start, part.length) == m_found[k]->text)
+            continue;
+        // Upper case maps each character to one of the same length, so a name found keeps the
+        // length of the one written.
+        if (!resolved.respelt)
+            resolved.respelt.emplace(path);
+        resolved.respelt->replace(part.start, part.length, m_found[k]->text);
+    }
+    return resolved;
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &folder,
@@ -354,7 +360,11 @@ std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &fo
     for (const std::u16string_view extension : sourceExtensions) {
         m_withExtension.assign(path).append(extension);
         if (auto found = resolvePath(folder, m_withExtension)) {
-            found->spelling.resize(path.size());
+            if (found->respelt) {
+                found->respelt->resize(path.size()); // the extension added is not written
+                if (*found->respelt == path)
+                    found->respelt.reset();
+            }
             return found;
         }
     }

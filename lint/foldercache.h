@@ -57,18 +57,19 @@ public:
     const Entry *find(const std::filesystem::path &folder, std::u16string_view name);
 
     // Where `path` (the text between the apostrophes, apostrophes already single) leads from
-    // `folder`: the file's full path, and `path` spelt as on disk component by component, its
-    // separators and "." and ".." parts as written. Nothing when no file is there.
+    // `folder`: the file, and `path` spelt as on disk component by component, its separators
+    // and "." and ".." parts as written, where that differs from `path`. Nothing when no file is
+    // there.
     struct Resolved
     {
         std::size_t file; // the id of the file's entry: two paths to one file give the same
-        std::u16string spelling;
+        std::optional<std::u16string> respelt; // nothing for a path spelt as on disk already
     };
     std::optional<Resolved> resolvePath(const std::filesystem::path &folder,
                                         std::u16string_view path);
 
     // Where the unit path `path` leads from `folder`, as the compilers read it: as written, else
-    // with ".pas" added, else with ".pp" added, the first that is a file. `spelling` is the path
+    // with ".pas" added, else with ".pp" added, the first that is a file. `respelt` is the path
     // as written spelt as on disk, without an extension added.
     std::optional<Resolved> resolveUnit(const std::filesystem::path &folder,
                                         std::u16string_view path);

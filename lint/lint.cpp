@@ -75,7 +75,9 @@ struct Linter::Project
     struct Entry
     {
         pascal::ClauseEntry clause;
-        std::u16string path; // apostrophes made single
+        // The path, apostrophes made single: the clause's own where it holds none, as most do.
+        std::u16string_view path;
+        std::u16string single;
         bool checkable = false;
         std::optional<FolderCache::Resolved> resolved;
     };
@@ -184,7 +186,7 @@ Linter::Project Linter::projectOf(const std::string &name, const std::string &fi
     project.name = name;
     project.folder = folderOf(file);
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
-        project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
+        project.entries.push_back({ std::move(entry), {}, {}, false, std::nullopt });
     return project;
 }
 
@@ -216,7 +218,11 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
 void Linter::resolveEntries(Project &project, const LintOptions &options)
 {
     for (Project::Entry &entry : project.entries) {
-        entry.path = singleApostrophes(entry.clause.path);
+        entry.path = entry.clause.path;
+        if (entry.path.find(u'\'') != std::u16string_view::npos) {
+            entry.single = singleApostrophes(entry.clause.path);
+            entry.path = entry.single;
+        }
         if (entry.clause.joined) {
             if (options.verbose)
                 m_note(project.name, long(entry.clause.line + 1),
@@ -265,11 +271,11 @@ void Linter::checkLetterCase(Project &project)
 {
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
-        if (!entry.resolved || entry.resolved->spelling == entry.path)
+        if (!entry.resolved || !entry.resolved->respelt)
             continue;
         add(project, i, entry.clause.line + 1, Rule::LetterCase,
             u"letter case differs from the file: " + inApostrophes(entry.clause.path) + u" (file: "
-                    + inApostrophes(doubledApostrophes(entry.resolved->spelling)) + u")");
+                    + inApostrophes(doubledApostrophes(*entry.resolved->respelt)) + u")");
     }
 }
 
@@ -314,7 +320,8 @@ void Linter::checkDproj(Project &project)
     }
     const auto pathOrder = [](const std::pair<std::u16string_view, std::size_t> &a,
                               const std::pair<std::u16string_view, std::size_t> &b) {
-        return quickLess(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        return quickLess(a.first, b.first)
+                || (!quickLess(b.first, a.first) && a.second < b.second);
     };
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
     std::vector<std::u16string> dprojKeys;
@@ -384,8 +391,8 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
     std::optional<std::u16string> fixed;
     if (!entry.resolved)
         fixed = foundFor(project, i);
-    else if (entry.resolved->spelling != entry.path)
-        fixed = entry.resolved->spelling;
+    else if (entry.resolved->respelt)
+        fixed = entry.resolved->respelt;
     else
         return std::nullopt;
     if (!fixed) {
