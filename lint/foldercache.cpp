@@ -339,7 +339,7 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
     Resolved resolved{ m_found.back()->id, std::nullopt };
     for (std::size_t k = 0; k < m_kept.size(); ++k) {
         const PathPart &part = m_parts[m_kept[k]];
-        if (path.substr(part.start, part.length) == m_found[k]->text)
+        if (sameText(path.substr(part.start, part.length), m_found[k]->text))
             continue;
         // Upper case maps each character to one of the same length, so a name found keeps the
         // length of the one written.

@@ -169,10 +169,13 @@ fs::path Linter::folderOf(const std::string &file)
     std::error_code error;
     if (file == "-")
         return fs::current_path(error);
-    const std::string written = folderPart(file);
-    if (!m_lastFolderPart || *m_lastFolderPart != written) {
+    // A name that goes on from the last one's folder part without a separator (nor a drive's
+    // colon) lies in the same folder.
+    const bool sameFolder = m_lastFolderPart && file.starts_with(*m_lastFolderPart)
+            && file.find_first_of("/\\:", m_lastFolderPart->size()) == std::string::npos;
+    if (!sameFolder) {
         m_lastProjectFolder = fs::absolute(pathOf(file), error).lexically_normal().parent_path();
-        m_lastFolderPart = written;
+        m_lastFolderPart = folderPart(file);
     }
     return m_lastProjectFolder;
 }
@@ -320,8 +323,7 @@ void Linter::checkDproj(Project &project)
     }
     const auto pathOrder = [](const std::pair<std::u16string_view, std::size_t> &a,
                               const std::pair<std::u16string_view, std::size_t> &b) {
-        return quickLess(a.first, b.first)
-                || (!quickLess(b.first, a.first) && a.second < b.second);
+        return quickLess(a.first, b.first) || (sameText(a.first, b.first) && a.second < b.second);
     };
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
     std::vector<std::u16string> dprojKeys;
@@ -330,7 +332,7 @@ void Linter::checkDproj(Project &project)
         const auto same = std::lower_bound(
                 entryOf.begin(), entryOf.end(),
                 std::make_pair(std::u16string_view(unit.path), std::size_t(0)), pathOrder);
-        const bool known = same != entryOf.end() && same->first == unit.path;
+        const bool known = same != entryOf.end() && sameText(same->first, unit.path);
         dprojKeys.push_back(comparedBy(unit.path,
                                        known ? project.entries[same->second].resolved
                                                : uncheckable(unit.path)

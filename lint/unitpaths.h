@@ -40,5 +40,12 @@ inline bool quickLess(std::u16string_view a, std::u16string_view b)
     return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
 }
 
+// Whether `a` and `b` are the same text, told as quickly.
+inline bool sameText(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size()
+            && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 // The names of `path`, without empty ones.
 std::vector<std::u16string_view> namesOf(std::u16string_view path);
