@@ -91,7 +91,8 @@ std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &eleme
         // Upper case maps character by character, so the ending alone tells.
         constexpr std::u16string_view pas = u".PAS";
         if (include && include->size() >= pas.size()
-            && platform::upperCase(std::u16string_view(*include).substr(include->size() - pas.size()))
+            && platform::upperCase(
+                       std::u16string_view(*include).substr(include->size() - pas.size()))
                     == pas)
             units.push_back({ *include, element.line });
     }

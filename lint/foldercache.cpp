@@ -291,7 +291,8 @@ const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16stri
 std::optional<std::size_t> FolderCache::findIn(Folder &folder, std::u16string_view name)
 {
     const Folder &at = indexed(folder);
-    if (const auto [first, last] = entriesWith(at.entries, at.byText, &Entry::text, name); first != last)
+    if (const auto [first, last] = entriesWith(at.entries, at.byText, &Entry::text, name);
+        first != last)
         return *first;
     const std::u16string upper = platform::upperCase(name);
     if (const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
@@ -441,8 +442,9 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
             [](const std::string &) {}, // a file elsewhere is no fix for this tree
             [](const std::string &, std::error_code) {}); // what it cannot read, it cannot
                                                           // suggest
-    std::sort(index->files.begin(), index->files.end(),
-              [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
+    std::sort(
+            index->files.begin(), index->files.end(),
+            [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
     return index;
 }
 
@@ -461,9 +463,11 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
         const std::u16string wanted = upper + platform::upperCase(added);
         FilesByName::File key{};
         key.hash = FilesByName::hashOf(wanted);
-        const auto [first, last] = std::equal_range(
-                files.files.begin(), files.files.end(), key,
-                [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
+        const auto [first, last] =
+                std::equal_range(files.files.begin(), files.files.end(), key,
+                                 [](const FilesByName::File &a, const FilesByName::File &b) {
+                                     return a.hash < b.hash;
+                                 });
         const FilesByName::File *named = nullptr;
         for (auto file = first; file != last; ++file) {
             if (platform::upperCase(utf::fromUtf8(files.nameOf(*file))) != wanted)

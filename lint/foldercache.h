@@ -87,8 +87,8 @@ private:
     struct Folder;
     struct FilesByName;
 
-    std::optional<std::vector<DiskInterface::Entry>> listRelative(const std::filesystem::path &folder,
-                                                                  std::error_code &error);
+    std::optional<std::vector<DiskInterface::Entry>>
+    listRelative(const std::filesystem::path &folder, std::error_code &error);
     // The node of the folder `relative` names from the current folder, where the two name it
     // alike; nothing elsewhere.
     Folder *nodeNamedBy(const std::filesystem::path &relative);

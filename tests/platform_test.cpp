@@ -162,10 +162,14 @@ TEST(Xml, CountsTheLinesOfEveryKindOfBreakInEveryEncoding)
     const std::pair<std::u16string, std::size_t> breaks[] = {
         { u"\n", 5 }, { u"\r", 5 }, { u"\r\n", 5 }, { u"\r\r\n\n", 13 }, { u"\n\r", 9 },
     };
-    for (const auto &[brk, line] : breaks) {
-        const std::u16string text = u"<?xml version=\"1.0\"?>" + brk + u"<Project>" + brk
-                + u"<!-- a" + brk + u"b -->" + brk + u"<Unit" + brk + u" Include=\"A.pas\"/>"
-                + brk + u"</Project>";
+    for (const auto &[brk, expected] : breaks) {
+        std::u16string text;
+        for (const std::u16string_view part : { u"<?xml version=\"1.0\"?>", u"<Project>", u"<!-- a",
+                                                u"b -->", u"<Unit", u" Include=\"A.pas\"/>" }) {
+            text += part;
+            text += brk;
+        }
+        text += u"</Project>";
         std::string utf16 = "\xFF\xFE"; // little-endian, as its byte-order mark says
         for (const char16_t c : text) {
             utf16 += char(c & 0xFF);
@@ -176,7 +180,7 @@ TEST(Xml, CountsTheLinesOfEveryKindOfBreakInEveryEncoding)
             const auto elements = platform::readXmlElements(document, reason, { u"Unit" });
             ASSERT_TRUE(elements) << reason;
             ASSERT_EQ(elements->size(), 1u);
-            EXPECT_EQ(elements->front().line, line) << utf::toUtf8(text);
+            EXPECT_EQ(elements->front().line, expected) << utf::toUtf8(text);
         }
     }
 }
