@@ -28,6 +28,11 @@
 namespace {
 
 const std::string stdinName = "<stdin>";
+
+// About what lint keeps of a repository of a few thousand folders and some tens of thousands of
+// files, their names and the index of the hint search (scripts/generate-tree's 23,000 files
+// take 13 MiB).
+constexpr std::size_t lintMemory = std::size_t(16) << 20;
 const std::string stdoutName = "<stdout>";
 
 // One file on its way through: what was read, and what would be written.
@@ -224,10 +229,18 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     m_findings = FindingWriter(m_arguments.format, stdinName);
     for (const std::string &name : m_arguments.keepFirst)
         m_sortOptions.keepFirst.push_back(utf::fromUtf8(name));
+    // Where lint reads the disk, the walk reads it through lint's cache, so that each folder is
+    // listed once; a sort alone keeps nothing of what it walked. What lint keeps grows with the
+    // tree and lasts the whole run: one growth of the heap spares a page fault for every few
+    // names.
+    const bool linting = m_arguments.mode == Mode::Lint || m_arguments.fixPaths;
+    DiskInterface &walked = linting ? static_cast<DiskInterface &>(m_folders) : m_disk;
+    if (linting)
+        platform::prepareMemory(lintMemory);
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
         const std::vector<std::string> files = filesOf(
-                m_disk, argument,
+                walked, argument,
                 [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;

@@ -88,7 +88,12 @@ std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &eleme
         if (element.name != u"DCCReference")
             continue;
         const std::u16string *include = attribute(element, u"Include");
-        if (include && platform::upperCase(*include).ends_with(u".PAS"))
+        // Upper case maps character by character, so the ending alone tells.
+        constexpr std::u16string_view pas = u".PAS";
+        if (include && include->size() >= pas.size()
+            && platform::upperCase(
+                       std::u16string_view(*include).substr(include->size() - pas.size()))
+                    == pas)
             units.push_back({ *include, element.line });
     }
     return units;

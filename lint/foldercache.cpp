@@ -6,7 +6,9 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +21,43 @@ bool hasControlCharacter(std::string_view name)
 {
     return std::any_of(name.begin(), name.end(),
                        [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; });
+}
+
+using Entries = std::vector<FolderCache::Entry>;
+using Key = std::u16string_view FolderCache::Entry::*;
+
+// Indices of entries in the quick order of one of their texts.
+std::vector<std::size_t> sortedBy(const Entries &entries, Key key)
+{
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Stable, so that names of one text stay in the order of the names.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return quickLess(entries[a].*key, entries[b].*key);
+    });
+    return order;
+}
+
+// The indices in `order` (sortedBy `key`) of the entries whose `key` is `value`.
+std::pair<std::vector<std::size_t>::const_iterator, std::vector<std::size_t>::const_iterator>
+entriesWith(const Entries &entries, const std::vector<std::size_t> &order, Key key,
+            std::u16string_view value)
+{
+    struct Order
+    {
+        const Entries &entries;
+        Key key;
+        bool operator()(std::size_t a, std::u16string_view b) const
+        {
+            return quickLess(entries[a].*key, b);
+        }
+        bool operator()(std::u16string_view a, std::size_t b) const
+        {
+            return quickLess(a, entries[b].*key);
+        }
+    };
+    return std::equal_range(order.begin(), order.end(), value, Order{ entries, key });
 }
 
 } // namespace
@@ -34,13 +73,54 @@ struct FolderCache::Folder
     std::error_code error; // why it cannot be read
 
     bool indexed = false;
-    std::vector<Entry> entries; // in the ordinal order of their names
-    // Indices into `entries` by their names as they are, and by their upper case in the order
-    // of the names; a name spelt as on disk, the common case, is found without upper-casing it.
-    std::unordered_map<std::u16string_view, std::size_t> byText;
-    std::unordered_map<std::u16string_view, std::vector<std::size_t>> byUpper;
+    std::vector<Entry> entries; // in the ordinal order of their names; their names in `listing`
+    std::u16string texts; // every entry's text and upper case, which they show
+    std::vector<Folder *> below; // the node of each entry's folder, once gone into
+    // Indices into `entries` in the order of their names as they are, and of their upper case
+    // (sortedBy), so that those of one upper case stand in the order of their names: a name
+    // spelt as on disk, the common case, is found without upper-casing it. Sorted indices cost
+    // a folder of many files little more than its names.
+    std::vector<std::size_t> byText;
+    std::vector<std::size_t> byUpper;
 
-    std::map<std::string, std::unique_ptr<Folder>> children; // by name
+    // Whether it holds ".git", once asked, and the nearest folder at or above it that does.
+    bool gitAsked = false;
+    const Folder *gitRoot = nullptr;
+
+    std::map<std::string, std::unique_ptr<Folder>, std::less<>> children; // by name
+};
+
+// The files below a root, by the upper case of their names, for the hint search. Their paths
+// are kept as their folder's and their own name, so that a large tree costs little more than
+// its names.
+struct FolderCache::FilesByName
+{
+    struct File
+    {
+        std::size_t hash; // of the name's upper case: sorting and finding by it spares texts
+        std::size_t nameAt; // in `names`
+        std::uint32_t nameLength;
+        std::uint32_t folder; // in `folders`
+    };
+    std::vector<std::string> folders; // below the root, "/" between names; "" for the root
+    std::string names;
+    std::vector<File> files; // in the order of their hashes
+
+    std::string_view nameOf(const File &file) const
+    {
+        return std::string_view(names).substr(file.nameAt, file.nameLength);
+    }
+    static std::size_t hashOf(std::u16string_view upper)
+    {
+        return std::hash<std::u16string_view>()(upper);
+    }
+    // The path below the root of `file`.
+    std::string pathOf(const File &file) const
+    {
+        const std::string_view name = nameOf(file);
+        const std::string &folder = folders[file.folder];
+        return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+    }
 };
 
 FolderCache::FolderCache(DiskInterface &disk) : m_disk(disk), m_top(std::make_unique<Folder>()) { }
@@ -49,24 +129,37 @@ FolderCache::~FolderCache() = default;
 
 FolderCache::Folder &FolderCache::folderAt(const fs::path &folder)
 {
+    if (m_lastNode && folder.native() == m_lastFolder)
+        return *m_lastNode;
     // Windows takes ".." away from a path before it looks at the disk, and so does the cache.
     Folder *at = m_top.get();
     for (const fs::path &part : folder.lexically_normal()) {
         if (!part.empty()) // empty after a trailing separator
             at = &child(*at, nameOf(part));
     }
+    m_lastFolder = folder.native();
+    m_lastNode = at;
     return *at;
 }
 
-FolderCache::Folder &FolderCache::child(Folder &parent, const std::string &name)
+FolderCache::Folder &FolderCache::child(Folder &parent, std::string_view name)
 {
-    std::unique_ptr<Folder> &child = parent.children[name];
-    if (!child) {
-        child = std::make_unique<Folder>();
-        child->parent = &parent;
-        child->name = name;
+    auto known = parent.children.find(name);
+    if (known == parent.children.end()) {
+        auto made = std::make_unique<Folder>();
+        made->parent = &parent;
+        made->name = name;
+        known = parent.children.emplace(std::string(name), std::move(made)).first;
     }
-    return *child;
+    return *known->second;
+}
+
+FolderCache::Folder &FolderCache::below(Folder &parent, std::size_t i)
+{
+    Folder *&node = parent.below[i];
+    if (!node)
+        node = &child(parent, parent.entries[i].name);
+    return *node;
 }
 
 fs::path FolderCache::pathOf(const Folder &folder)
@@ -92,39 +185,87 @@ FolderCache::Folder &FolderCache::listed(Folder &at)
 std::optional<std::vector<DiskInterface::Entry>> FolderCache::list(const fs::path &folder,
                                                                    std::error_code &error)
 {
+    if (!folder.is_absolute())
+        return listRelative(folder, error);
     const Folder &at = listed(folderAt(folder));
     if (!at.listing)
         error = at.error;
     return at.listing;
 }
 
+// A folder named from the current one, as the walk of a folder named on the command line names
+// it, is listed as it is named. Where it and the full path of its node name one folder in one
+// way, the listing is the node's: each folder of the tree is read once, by the walk or by lint.
+std::optional<std::vector<DiskInterface::Entry>> FolderCache::listRelative(const fs::path &folder,
+                                                                           std::error_code &error)
+{
+    Folder *const node = nodeNamedBy(folder);
+    if (node && node->listed && node->listing)
+        return node->listing;
+    std::optional<std::vector<DiskInterface::Entry>> listing = m_disk.list(folder, error);
+    if (node && !node->listed && listing) {
+        node->listing = listing;
+        node->listed = true;
+    }
+    return listing;
+}
+
+FolderCache::Folder *FolderCache::nodeNamedBy(const fs::path &relative)
+{
+    // ".." goes up from where a link leads, as the system reads it; the cache takes it away.
+    if (relative.has_root_name() || relative.has_root_directory()
+        || std::any_of(relative.begin(), relative.end(),
+                       [](const fs::path &part) { return part == ".."; }))
+        return nullptr;
+    if (!m_currentFolder) {
+        std::error_code unknown;
+        m_currentFolder = fs::current_path(unknown);
+    }
+    // A path too long to be opened whole is opened relative only.
+    const std::size_t longest = platform::longestPath();
+    if (m_currentFolder->empty() || relative.native().size() > longest
+        || m_currentFolder->native().size() + 1 + relative.native().size() > longest)
+        return nullptr;
+    return &folderAt(*m_currentFolder / relative);
+}
+
 FolderCache::Folder &FolderCache::indexed(Folder &at)
 {
-    listed(at);
     if (at.indexed)
         return at;
+    listed(at);
     at.indexed = true;
     if (!at.listing)
         return at; // what cannot be read holds nothing lint could find
-    at.entries.reserve(at.listing->size());
-    for (const DiskInterface::Entry &listed : *at.listing) {
+    const std::vector<DiskInterface::Entry> &listing = *at.listing;
+    // Each name's text and upper case go one after the other into one string, and the entries
+    // show them once it has stopped growing.
+    std::vector<std::size_t> textAt;
+    textAt.reserve(listing.size() + 1);
+    for (const DiskInterface::Entry &listed : listing) {
+        textAt.push_back(at.texts.size());
+        at.texts += utf::fromUtf8(listed.name);
+        at.texts += platform::upperCase(std::u16string_view(at.texts).substr(textAt.back()));
+    }
+    textAt.push_back(at.texts.size());
+    at.entries.reserve(listing.size());
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const std::u16string_view both =
+                std::u16string_view(at.texts).substr(textAt[i], textAt[i + 1] - textAt[i]);
         Entry entry;
-        entry.name = listed.name;
-        entry.text = utf::fromUtf8(entry.name);
-        entry.upper = platform::upperCase(entry.text);
-        entry.isFolder = listed.kind == Kind::Folder;
-        entry.isFile = listed.kind == Kind::File;
+        entry.name = listing[i].name;
+        entry.text = both.substr(0, both.size() / 2);
+        entry.upper = both.substr(both.size() / 2);
+        entry.isFolder = listing[i].kind == Kind::Folder;
+        entry.isFile = listing[i].kind == Kind::File;
         entry.id = m_entries++;
-        at.entries.push_back(std::move(entry));
+        at.entries.push_back(entry);
     }
     std::sort(at.entries.begin(), at.entries.end(),
               [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    at.byText.reserve(at.entries.size());
-    at.byUpper.reserve(at.entries.size());
-    for (std::size_t i = 0; i < at.entries.size(); ++i) {
-        at.byText.emplace(at.entries[i].text, i);
-        at.byUpper[at.entries[i].upper].push_back(i);
-    }
+    at.below.assign(at.entries.size(), nullptr);
+    at.byText = sortedBy(at.entries, &Entry::text);
+    at.byUpper = sortedBy(at.entries, &Entry::upper);
     return at;
 }
 
@@ -133,26 +274,31 @@ std::vector<const FolderCache::Entry *> FolderCache::named(const fs::path &folde
 {
     const Folder &at = indexed(folderAt(folder));
     std::vector<const Entry *> found;
-    const auto same = at.byUpper.find(platform::upperCase(name));
-    if (same == at.byUpper.end())
-        return found;
-    for (const std::size_t i : same->second)
-        found.push_back(&at.entries[i]);
+    const std::u16string upper = platform::upperCase(name);
+    const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
+    for (auto i = first; i != last; ++i)
+        found.push_back(&at.entries[*i]);
     return found;
 }
 
 const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16string_view name)
 {
-    return findIn(folderAt(folder), name);
+    Folder &at = folderAt(folder);
+    const std::optional<std::size_t> i = findIn(at, name);
+    return i ? &at.entries[*i] : nullptr;
 }
 
-const FolderCache::Entry *FolderCache::findIn(Folder &folder, std::u16string_view name)
+std::optional<std::size_t> FolderCache::findIn(Folder &folder, std::u16string_view name)
 {
     const Folder &at = indexed(folder);
-    if (const auto exact = at.byText.find(name); exact != at.byText.end())
-        return &at.entries[exact->second];
-    const auto same = at.byUpper.find(platform::upperCase(name));
-    return same == at.byUpper.end() ? nullptr : &at.entries[same->second.front()];
+    if (const auto [first, last] = entriesWith(at.entries, at.byText, &Entry::text, name);
+        first != last)
+        return *first;
+    const std::u16string upper = platform::upperCase(name);
+    if (const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
+        first != last)
+        return *first;
+    return std::nullopt;
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &folder,
@@ -160,39 +306,49 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
 {
     // Windows takes ".." and "." away from the written path before it looks at the disk, so a
     // folder that ".." leaves need not exist.
-    const std::vector<PathPart> parts = partsOf(path);
-    std::vector<std::size_t> kept; // indices of the parts that name folders and the file
+    partsOf(path, m_parts);
+    m_kept.clear(); // indices of the parts that name folders and the file
     std::size_t up = 0; // ".." parts left over above `folder`
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::u16string_view name = path.substr(parts[i].start, parts[i].length);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        const std::u16string_view name = path.substr(m_parts[i].start, m_parts[i].length);
         if (name.empty() || name == u".")
             continue;
         if (name != u"..")
-            kept.push_back(i);
-        else if (!kept.empty())
-            kept.pop_back();
+            m_kept.push_back(i);
+        else if (!m_kept.empty())
+            m_kept.pop_back();
         else
             ++up;
     }
-    if (kept.empty() || parts[kept.back()].start + parts[kept.back()].length != path.size())
+    if (m_kept.empty()
+        || m_parts[m_kept.back()].start + m_parts[m_kept.back()].length != path.size())
         return std::nullopt; // no name at the end: no file
     Folder *at = &folderAt(folder);
     for (std::size_t i = 0; i < up && at->parent && at->parent->parent; ++i)
         at = at->parent; // ".." above a root stays there
-    std::u16string spelling(path);
-    for (const std::size_t i : kept) {
-        const Entry *entry = findIn(*at, path.substr(parts[i].start, parts[i].length));
-        const bool last = i == kept.back();
-        if (!entry || !(last ? entry->isFile : entry->isFolder))
+    m_found.clear();
+    for (const std::size_t i : m_kept) {
+        const std::optional<std::size_t> found =
+                findIn(*at, path.substr(m_parts[i].start, m_parts[i].length));
+        const bool last = i == m_kept.back();
+        if (!found || !(last ? at->entries[*found].isFile : at->entries[*found].isFolder))
             return std::nullopt;
+        m_found.push_back(&at->entries[*found]);
+        if (!last)
+            at = &below(*at, *found);
+    }
+    Resolved resolved{ m_found.back()->id, std::nullopt };
+    for (std::size_t k = 0; k < m_kept.size(); ++k) {
+        const PathPart &part = m_parts[m_kept[k]];
+        if (sameText(path.substr(part.start, part.length), m_found[k]->text))
+            continue;
         // Upper case maps each character to one of the same length, so a name found keeps the
         // length of the one written.
-        spelling.replace(parts[i].start, parts[i].length, entry->text);
-        if (last)
-            return Resolved{ entry->id, spelling };
-        at = &child(*at, entry->name);
+        if (!resolved.respelt)
+            resolved.respelt.emplace(path);
+        resolved.respelt->replace(part.start, part.length, m_found[k]->text);
     }
-    return std::nullopt;
+    return resolved;
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &folder,
@@ -203,12 +359,43 @@ std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &fo
     if (lastName(path).empty())
         return std::nullopt;
     for (const std::u16string_view extension : sourceExtensions) {
-        if (auto found = resolvePath(folder, std::u16string(path) + std::u16string(extension))) {
-            found->spelling.resize(path.size());
+        m_withExtension.assign(path).append(extension);
+        if (auto found = resolvePath(folder, m_withExtension)) {
+            if (found->respelt) {
+                found->respelt->resize(path.size()); // the extension added is not written
+                if (*found->respelt == path)
+                    found->respelt.reset();
+            }
             return found;
         }
     }
     return std::nullopt;
+}
+
+const FolderCache::Folder *FolderCache::gitRootOf(Folder &start, const fs::path &path)
+{
+    // The folders above are asked once however many project folders share them.
+    std::vector<Folder *> asked;
+    const Folder *root = nullptr;
+    Folder *node = &start;
+    for (fs::path at = path;; at = at.parent_path(), node = node->parent) {
+        if (node->gitAsked) {
+            root = node->gitRoot;
+            break;
+        }
+        asked.push_back(node);
+        if (m_disk.kindOf(at / ".git") != Kind::Missing) {
+            root = node;
+            break;
+        }
+        if (at == at.parent_path() || at.parent_path().empty() || !node->parent)
+            break;
+    }
+    for (Folder *folder : asked) {
+        folder->gitAsked = true;
+        folder->gitRoot = root;
+    }
+    return root;
 }
 
 fs::path FolderCache::rootOf(const fs::path &project)
@@ -216,17 +403,49 @@ fs::path FolderCache::rootOf(const fs::path &project)
     const auto known = m_rootOf.find(project);
     if (known != m_rootOf.end())
         return known->second;
-    fs::path root = project;
-    for (fs::path at = project;; at = at.parent_path()) {
-        if (m_disk.kindOf(at / ".git") != Kind::Missing) {
-            root = at;
-            break;
-        }
-        if (at == at.parent_path() || at.parent_path().empty())
-            break;
-    }
+    const Folder *git = gitRootOf(folderAt(project), project);
+    const fs::path root = git ? pathOf(*git) : project;
     m_rootOf.emplace(project, root);
     return root;
+}
+
+std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path &root)
+{
+    auto index = std::make_unique<FilesByName>();
+    std::unordered_map<std::string, std::size_t> folderIndex; // into index->folders
+    std::size_t current = 0; // the folder of the file before
+    walkFiles(
+            *this, root,
+            [&](const std::string &relative) {
+                if (hasControlCharacter(relative))
+                    return;
+                const std::size_t slash = relative.rfind('/');
+                const std::string_view folder = slash == std::string::npos
+                        ? std::string_view()
+                        : std::string_view(relative).substr(0, slash);
+                const std::string_view file = std::string_view(relative).substr(slash + 1);
+                if (index->folders.empty() || index->folders[current] != folder) {
+                    const auto [known, added] =
+                            folderIndex.try_emplace(std::string(folder), index->folders.size());
+                    if (added)
+                        index->folders.emplace_back(folder);
+                    current = known->second;
+                }
+                FilesByName::File entry{};
+                entry.hash = FilesByName::hashOf(platform::upperCase(utf::fromUtf8(file)));
+                entry.nameAt = index->names.size();
+                entry.nameLength = std::uint32_t(file.size());
+                entry.folder = std::uint32_t(current);
+                index->names += file;
+                index->files.push_back(entry);
+            },
+            [](const std::string &) {}, // a file elsewhere is no fix for this tree
+            [](const std::string &, std::error_code) {}); // what it cannot read, it cannot
+                                                          // suggest
+    std::sort(
+            index->files.begin(), index->files.end(),
+            [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
+    return index;
 }
 
 std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project,
@@ -234,37 +453,37 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
 {
     const fs::path root = rootOf(project);
     auto known = m_roots.find(root);
-    if (known == m_roots.end()) {
-        std::map<std::u16string, std::vector<std::string>> files;
-        walkFiles(
-                *this, root,
-                [&](const std::string &relative) {
-                    const std::string_view file =
-                            std::string_view(relative).substr(relative.rfind('/') + 1);
-                    if (!hasControlCharacter(relative))
-                        files[platform::upperCase(utf::fromUtf8(file))].push_back(relative);
-                },
-                [](const std::string &) {}, // a file elsewhere is no fix for this tree
-                [](const std::string &, std::error_code) {}); // what it cannot read, it
-                                                              // cannot suggest
-        known = m_roots.emplace(root, std::move(files)).first;
-    }
-    const std::string *only = nullptr;
+    if (known == m_roots.end())
+        known = m_roots.emplace(root, filesBelow(root)).first;
+    const FilesByName &files = *known->second;
+    const FilesByName::File *only = nullptr;
     const std::u16string upper = platform::upperCase(name);
     for (const std::u16string_view added :
          { std::u16string_view(), sourceExtensions[0], sourceExtensions[1] }) {
-        const auto found = known->second.find(upper + platform::upperCase(added));
-        if (found == known->second.end())
-            continue;
-        if (only || found->second.size() != 1)
-            return std::nullopt;
-        only = &found->second.front();
+        const std::u16string wanted = upper + platform::upperCase(added);
+        FilesByName::File key{};
+        key.hash = FilesByName::hashOf(wanted);
+        const auto [first, last] =
+                std::equal_range(files.files.begin(), files.files.end(), key,
+                                 [](const FilesByName::File &a, const FilesByName::File &b) {
+                                     return a.hash < b.hash;
+                                 });
+        const FilesByName::File *named = nullptr;
+        for (auto file = first; file != last; ++file) {
+            if (platform::upperCase(utf::fromUtf8(files.nameOf(*file))) != wanted)
+                continue; // another name of the same hash
+            if (only || named)
+                return std::nullopt;
+            named = &*file;
+        }
+        if (named)
+            only = named;
     }
     if (!only)
         return std::nullopt;
 
     // From `project` up to where it meets the file's path below the root, then down to it.
-    const std::u16string below = utf::fromUtf8(*only);
+    const std::u16string below = utf::fromUtf8(files.pathOf(*only));
     const std::u16string from = utf::fromUtf8(nameOf(project.lexically_relative(root)));
     const std::vector<std::u16string_view> down = namesOf(below);
     std::vector<std::u16string_view> here;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "disk.h"
+#include "unitpaths.h"
 
 #include <filesystem>
 #include <map>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What the disk holds, each folder listed once and kept for the whole run, and the unit paths
@@ -34,12 +36,13 @@ public:
         return m_disk.read(path, maxBytes, reason);
     }
 
-    // A name in a folder, as stored and in the text compared.
+    // A name in a folder, as stored and in the text compared; the cache holds what the views
+    // show for as long as it lives.
     struct Entry
     {
-        std::string name; // as platform.h describes file names
-        std::u16string text; // the name as text
-        std::u16string upper; // the same in upper case, as Windows compares names
+        std::string_view name; // as platform.h describes file names
+        std::u16string_view text; // the name as text
+        std::u16string_view upper; // the same in upper case, as Windows compares names
         bool isFolder = false;
         bool isFile = false;
         std::size_t id = 0; // one number for each name the cache holds, in any folder
@@ -54,18 +57,19 @@ public:
     const Entry *find(const std::filesystem::path &folder, std::u16string_view name);
 
     // Where `path` (the text between the apostrophes, apostrophes already single) leads from
-    // `folder`: the file's full path, and `path` spelt as on disk component by component, its
-    // separators and "." and ".." parts as written. Nothing when no file is there.
+    // `folder`: the file, and `path` spelt as on disk component by component, its separators
+    // and "." and ".." parts as written, where that differs from `path`. Nothing when no file is
+    // there.
     struct Resolved
     {
         std::size_t file; // the id of the file's entry: two paths to one file give the same
-        std::u16string spelling;
+        std::optional<std::u16string> respelt; // nothing for a path spelt as on disk already
     };
     std::optional<Resolved> resolvePath(const std::filesystem::path &folder,
                                         std::u16string_view path);
 
     // Where the unit path `path` leads from `folder`, as the compilers read it: as written, else
-    // with ".pas" added, else with ".pp" added, the first that is a file. `spelling` is the path
+    // with ".pas" added, else with ".pp" added, the first that is a file. `respelt` is the path
     // as written spelt as on disk, without an extension added.
     std::optional<Resolved> resolveUnit(const std::filesystem::path &folder,
                                         std::u16string_view path);
@@ -81,24 +85,47 @@ public:
 
 private:
     struct Folder;
+    struct FilesByName;
 
+    std::optional<std::vector<DiskInterface::Entry>>
+    listRelative(const std::filesystem::path &folder, std::error_code &error);
+    // The node of the folder `relative` names from the current folder, where the two name it
+    // alike; nothing elsewhere.
+    Folder *nodeNamedBy(const std::filesystem::path &relative);
     // The node of `folder` in the tree, and one below `parent`: made when first asked for.
     Folder &folderAt(const std::filesystem::path &folder);
-    static Folder &child(Folder &parent, const std::string &name);
+    static Folder &child(Folder &parent, std::string_view name);
+    // The node of the folder `parent`'s entry `i` names.
+    static Folder &below(Folder &parent, std::size_t i);
     // The path of the folder `folder` stands for.
     static std::filesystem::path pathOf(const Folder &folder);
     // `at` listed; and its names indexed.
     Folder &listed(Folder &at);
     Folder &indexed(Folder &at);
-    const Entry *findIn(Folder &folder, std::u16string_view name);
+    // The index of the entry of `folder` named `name`, as find() chooses it; nothing for none.
+    std::optional<std::size_t> findIn(Folder &folder, std::u16string_view name);
     std::filesystem::path rootOf(const std::filesystem::path &project);
+    // The nearest folder at or above `start`, whose path is `path`, that holds ".git"; nothing
+    // when none does.
+    const Folder *gitRootOf(Folder &start, const std::filesystem::path &path);
+    std::unique_ptr<FilesByName> filesBelow(const std::filesystem::path &root);
 
     DiskInterface &m_disk;
     std::unique_ptr<Folder> m_top; // above every folder: its children are the roots of paths
-    // For each root: the upper-case file name, and the paths below the root of the files of
-    // that name (as many as were found, "/" between folders).
-    std::map<std::filesystem::path, std::map<std::u16string, std::vector<std::string>>> m_roots;
+    // For each root, its files by name.
+    std::map<std::filesystem::path, std::unique_ptr<FilesByName>> m_roots;
     // For each project folder seen, its root.
     std::map<std::filesystem::path, std::filesystem::path> m_rootOf;
     std::size_t m_entries = 0; // how many entries have been given an id
+    // Room reused by each path resolved: its parts, those that name folders and the file, and
+    // the entries found for them.
+    std::vector<PathPart> m_parts;
+    std::vector<std::size_t> m_kept;
+    std::vector<const Entry *> m_found;
+    std::u16string m_withExtension;
+    // The folder asked for last, and its node: lint asks for one project's folder once for each
+    // of its paths, and a walk for each folder once.
+    std::filesystem::path::string_type m_lastFolder;
+    std::optional<std::filesystem::path> m_currentFolder; // asked for once
+    Folder *m_lastNode = nullptr;
 };

@@ -10,9 +10,9 @@
 #include "walk.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -75,7 +75,9 @@ struct Linter::Project
     struct Entry
     {
         pascal::ClauseEntry clause;
-        std::u16string path; // apostrophes made single
+        // The path, apostrophes made single: the clause's own where it holds none, as most do.
+        std::u16string_view path;
+        std::u16string single;
         bool checkable = false;
         std::optional<FolderCache::Resolved> resolved;
     };
@@ -109,9 +111,9 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
     if (!entry)
         return std::nullopt;
     Dproj dproj;
-    dproj.fileName = entry->name;
-    dproj.name = folderPart(name) + entry->name;
-    const fs::path path = folder / pathOf(entry->name);
+    dproj.fileName = std::string(entry->name);
+    dproj.name = folderPart(name) + dproj.fileName;
+    const fs::path path = folder / pathOf(dproj.fileName);
     if (unreadable.contains(path))
         return std::nullopt;
     std::string reason;
@@ -160,19 +162,34 @@ void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std:
             { entry, Finding{ file, line, rule, levelOf(rule), std::move(message) } });
 }
 
+// The folder of the project file `file` ("-" for standard input), absolute: asked of the system
+// once for the project files of one folder, which a walk gives one after the other.
+fs::path Linter::folderOf(const std::string &file)
+{
+    std::error_code error;
+    if (file == "-")
+        return fs::current_path(error);
+    // A name that goes on from the last one's folder part without a separator (nor a drive's
+    // colon) lies in the same folder.
+    const bool sameFolder = m_lastFolderPart && file.starts_with(*m_lastFolderPart)
+            && file.find_first_of("/\\:", m_lastFolderPart->size()) == std::string::npos;
+    if (!sameFolder) {
+        m_lastProjectFolder = fs::absolute(pathOf(file), error).lexically_normal().parent_path();
+        m_lastFolderPart = folderPart(file);
+    }
+    return m_lastProjectFolder;
+}
+
 // The project file `name` at `file` ("-" for standard input) with the entries of `text`'s
 // clause, not yet resolved.
 Linter::Project Linter::projectOf(const std::string &name, const std::string &file,
                                   const ProjectText &text)
 {
-    std::error_code error;
     Project project;
     project.name = name;
-    project.folder = file != "-"
-            ? fs::absolute(pathOf(file), error).lexically_normal().parent_path()
-            : fs::current_path(error);
+    project.folder = folderOf(file);
     for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
-        project.entries.push_back({ std::move(entry), {}, false, std::nullopt });
+        project.entries.push_back({ std::move(entry), {}, {}, false, std::nullopt });
     return project;
 }
 
@@ -204,7 +221,11 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
 void Linter::resolveEntries(Project &project, const LintOptions &options)
 {
     for (Project::Entry &entry : project.entries) {
-        entry.path = singleApostrophes(entry.clause.path);
+        entry.path = entry.clause.path;
+        if (entry.path.find(u'\'') != std::u16string_view::npos) {
+            entry.single = singleApostrophes(entry.clause.path);
+            entry.path = entry.single;
+        }
         if (entry.clause.joined) {
             if (options.verbose)
                 m_note(project.name, long(entry.clause.line + 1),
@@ -253,11 +274,11 @@ void Linter::checkLetterCase(Project &project)
 {
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
-        if (!entry.resolved || entry.resolved->spelling == entry.path)
+        if (!entry.resolved || !entry.resolved->respelt)
             continue;
         add(project, i, entry.clause.line + 1, Rule::LetterCase,
             u"letter case differs from the file: " + inApostrophes(entry.clause.path) + u" (file: "
-                    + inApostrophes(doubledApostrophes(entry.resolved->spelling)) + u")");
+                    + inApostrophes(doubledApostrophes(*entry.resolved->respelt)) + u")");
     }
 }
 
@@ -285,42 +306,65 @@ void Linter::checkDproj(Project &project)
 {
     if (!project.dproj)
         return;
-    // The .dproj mostly lists the paths the entries hold: those are found once.
-    std::map<std::u16string_view, const Project::Entry *> entryOf;
-    for (const Project::Entry &entry : project.entries) {
-        if (entry.checkable)
-            entryOf.emplace(entry.path, &entry);
+    // A project's few dozen keys are compared as sorted lists: no set to build of each.
+    const auto sorted = [](std::vector<std::u16string_view> keys) {
+        std::sort(keys.begin(), keys.end(), quickLess);
+        return keys;
+    };
+    const auto holds = [](const std::vector<std::u16string_view> &keys, std::u16string_view key) {
+        return std::binary_search(keys.begin(), keys.end(), key, quickLess);
+    };
+    // The .dproj mostly lists the paths the entries hold: those are found once, the first entry
+    // of a path standing for it.
+    std::vector<std::pair<std::u16string_view, std::size_t>> entryOf;
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        if (project.entries[i].checkable)
+            entryOf.emplace_back(project.entries[i].path, i);
     }
+    const auto pathOrder = [](const std::pair<std::u16string_view, std::size_t> &a,
+                              const std::pair<std::u16string_view, std::size_t> &b) {
+        return quickLess(a.first, b.first) || (sameText(a.first, b.first) && a.second < b.second);
+    };
+    std::sort(entryOf.begin(), entryOf.end(), pathOrder);
     std::vector<std::u16string> dprojKeys;
+    dprojKeys.reserve(project.dproj->units.size());
     for (const DprojUnit &unit : project.dproj->units) {
-        const auto same = entryOf.find(unit.path);
+        const auto same = std::lower_bound(
+                entryOf.begin(), entryOf.end(),
+                std::make_pair(std::u16string_view(unit.path), std::size_t(0)), pathOrder);
+        const bool known = same != entryOf.end() && sameText(same->first, unit.path);
         dprojKeys.push_back(comparedBy(unit.path,
-                                       same != entryOf.end() ? same->second->resolved
+                                       known ? project.entries[same->second].resolved
                                                : uncheckable(unit.path)
                                                ? std::nullopt
                                                : m_folders.resolveUnit(project.folder, unit.path)));
     }
-    const std::set<std::u16string> listed(dprojKeys.begin(), dprojKeys.end());
-    std::set<std::u16string> named, joinedNames;
+    const std::vector<std::u16string_view> listed =
+            sorted(std::vector<std::u16string_view>(dprojKeys.begin(), dprojKeys.end()));
+    std::vector<std::u16string> entryKeys;
+    entryKeys.reserve(project.entries.size());
+    std::set<std::u16string> joinedNames;
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
         const Project::Entry &entry = project.entries[i];
         if (entry.clause.joined) {
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        const std::u16string key = comparedBy(entry.path, entry.resolved);
-        named.insert(key);
-        if (!listed.contains(key))
+        entryKeys.push_back(comparedBy(entry.path, entry.resolved));
+        if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
                         + inApostrophes(entry.clause.path));
     }
+    const std::vector<std::u16string_view> named =
+            sorted(std::vector<std::u16string_view>(entryKeys.begin(), entryKeys.end()));
     const std::size_t past = project.entries.size();
     for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
+        if (holds(named, dprojKeys[k]))
+            continue;
         const DprojUnit &unit = project.dproj->units[k];
         const std::u16string_view file = lastName(unit.path);
-        const std::u16string unitName = platform::upperCase(file.substr(0, file.rfind(u'.')));
-        if (!named.contains(dprojKeys[k]) && !joinedNames.contains(unitName))
+        if (!joinedNames.contains(platform::upperCase(file.substr(0, file.rfind(u'.')))))
             add(project, past, long(unit.line), Rule::NotInProjectFile,
                 u"not in the project file: " + inApostrophes(unit.path));
     }
@@ -349,8 +393,8 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
     std::optional<std::u16string> fixed;
     if (!entry.resolved)
         fixed = foundFor(project, i);
-    else if (entry.resolved->spelling != entry.path)
-        fixed = entry.resolved->spelling;
+    else if (entry.resolved->respelt)
+        fixed = entry.resolved->respelt;
     else
         return std::nullopt;
     if (!fixed) {

@@ -86,6 +86,7 @@ public:
 private:
     struct Project;
 
+    std::filesystem::path folderOf(const std::string &file);
     Project projectOf(const std::string &name, const std::string &file, const ProjectText &text);
     void resolveEntries(Project &project, const LintOptions &options);
     std::optional<std::u16string> foundFor(const Project &project, std::size_t entry);
@@ -101,5 +102,8 @@ private:
     Say m_error;
     FolderCache &m_folders;
     std::set<std::filesystem::path> m_unreadableDprojs; // those whose error was said
+    // The folder part of the last project file's name as written, and its folder.
+    std::optional<std::string> m_lastFolderPart;
+    std::filesystem::path m_lastProjectFolder;
     bool m_found = false;
 };

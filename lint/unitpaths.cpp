@@ -16,6 +16,13 @@ bool isSeparator(char16_t c)
 std::vector<PathPart> partsOf(std::u16string_view path)
 {
     std::vector<PathPart> parts;
+    partsOf(path, parts);
+    return parts;
+}
+
+void partsOf(std::u16string_view path, std::vector<PathPart> &parts)
+{
+    parts.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || isSeparator(path[i])) {
@@ -23,7 +30,6 @@ std::vector<PathPart> partsOf(std::u16string_view path)
             start = i + 1;
         }
     }
-    return parts;
 }
 
 std::vector<std::u16string_view> namesOf(std::u16string_view path)
@@ -49,8 +55,10 @@ std::optional<std::string> uncheckable(std::u16string_view path)
 
 std::u16string_view lastName(std::u16string_view path)
 {
-    const std::size_t separator = path.find_last_of(u"\\/");
-    return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+    std::size_t start = path.size();
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return path.substr(start);
 }
 
 std::u16string doubledApostrophes(std::u16string_view text)
@@ -66,6 +74,8 @@ std::u16string doubledApostrophes(std::u16string_view text)
 
 std::u16string singleApostrophes(std::u16string_view text)
 {
+    if (text.find(u'\'') == std::u16string_view::npos)
+        return std::u16string(text); // most paths hold none
     std::u16string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         result += text[i];

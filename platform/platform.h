@@ -59,6 +59,12 @@ std::u16string upperCase(std::u16string_view text);
 // stays empty.
 std::string fullPath(const std::string &name);
 
+// The length of the longest path, in the units of the system's own path strings, that the
+// system opens the same way whether it is given whole or relative to the current folder: a
+// longer one given whole is refused (PATH_MAX, MAX_PATH), while it may still be reached
+// relative to a folder nearer to it.
+std::size_t longestPath();
+
 // Whether `name` stands for something that exists, following links, and is not a folder.
 bool isFile(const std::string &name);
 

@@ -392,11 +392,43 @@ std::string localeName()
     return "C";
 }
 
+namespace {
+
+// Whether `upper` can stand for a character of one code unit without changing the text's
+// length.
+bool isOneUnit(char32_t upper)
+{
+    return upper < 0x10000 && !(upper >= 0xD800 && upper <= 0xDFFF);
+}
+
+// The upper case of each ASCII character, asked of the locale once: most names are ASCII, and
+// the locale still decides ('i' is not 'I' in a Turkish one).
+const std::array<char16_t, 0x80> &asciiUpperCase()
+{
+    static const std::array<char16_t, 0x80> table = [] {
+        std::array<char16_t, 0x80> upper{};
+        for (std::size_t c = 0; c < upper.size(); ++c) {
+            const auto mapped = char32_t(towupper_l(wint_t(c), userCaseLocale()));
+            upper[c] = isOneUnit(mapped) ? char16_t(mapped) : char16_t(c);
+        }
+        return upper;
+    }();
+    return table;
+}
+
+} // namespace
+
 std::u16string upperCase(std::u16string_view text)
 {
     const locale_t locale = userCaseLocale();
+    const std::array<char16_t, 0x80> &ascii = asciiUpperCase();
     std::u16string result(text);
     for (std::size_t i = 0; i < result.size();) {
+        if (result[i] < ascii.size()) {
+            result[i] = ascii[result[i]];
+            ++i;
+            continue;
+        }
         const std::size_t length = utf::characterLength(result, i);
         const char32_t c = utf::codePointAt(result, i);
         if (length == 1 && (utf::isHighSurrogate(result[i]) || utf::isLowSurrogate(result[i]))) {
@@ -405,7 +437,7 @@ std::u16string upperCase(std::u16string_view text)
         }
         const auto upper = char32_t(towupper_l(wint_t(c), locale));
         // Only a mapping that keeps the length: indices into the text keep their meaning.
-        if (length == 1 && upper < 0x10000 && !(upper >= 0xD800 && upper <= 0xDFFF))
+        if (length == 1 && isOneUnit(upper))
             result[i] = char16_t(upper);
         else if (length == 2 && upper >= 0x10000 && upper <= 0x10FFFF) {
             result[i] = char16_t(0xD800 + ((upper - 0x10000) >> 10));
@@ -428,6 +460,15 @@ std::string fullPath(const std::string &name)
     while (full.size() > 1 && full.back() == '/')
         full.pop_back();
     return full;
+}
+
+std::size_t longestPath()
+{
+#ifdef PATH_MAX
+    return PATH_MAX - 1; // PATH_MAX counts the terminating zero
+#else
+    return _POSIX_PATH_MAX - 1;
+#endif
 }
 
 bool isFile(const std::string &name)

@@ -403,6 +403,11 @@ std::string fullPath(const std::string &name)
     return narrow(full);
 }
 
+std::size_t longestPath()
+{
+    return MAX_PATH - 1; // MAX_PATH counts the terminating zero
+}
+
 bool isFile(const std::string &name)
 {
     if (const std::optional<BY_HANDLE_FILE_INFORMATION> information = fileInformation(name))

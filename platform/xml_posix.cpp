@@ -4,7 +4,12 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <string_view>
 
 namespace platform {
 
@@ -22,30 +27,85 @@ struct Reading
     std::vector<XmlElement> elements;
     std::vector<std::size_t> open; // indices of the elements not yet ended; npos if not kept
     const std::vector<std::u16string> *kept = nullptr;
+    std::vector<std::string> keptUtf8; // the same in UTF-8, as expat gives names
     bool doctype = false;
+    // The lines of a document of one byte a character, or UTF-8, are counted here (expat
+    // counts character by character): the document, how far it has been counted, and the
+    // line reached there.
+    std::string_view document;
+    bool countsLines = false;
+    std::size_t countedTo = 0;
+    std::size_t line = 1;
 };
+
+// Whether the lines of `document` are its bytes CR and LF, as in every encoding expat reads but
+// UTF-16.
+bool hasByteLines(std::string_view document)
+{
+    const auto byte = [&](std::size_t i) {
+        return i < document.size() ? static_cast<unsigned char>(document[i]) : 0x20U;
+    };
+    return byte(0) != 0xFE && byte(0) != 0xFF && byte(0) != 0 && byte(1) != 0;
+}
+
+// The 1-based line the element being started begins on. Line breaks are counted as XML reads
+// them: CR LF, LF and a lone CR each one.
+std::size_t lineOfElement(Reading &reading)
+{
+    const XML_Index at = XML_GetCurrentByteIndex(reading.parser);
+    if (!reading.countsLines || at < 0 || std::size_t(at) < reading.countedTo
+        || std::size_t(at) > reading.document.size())
+        return std::size_t(XML_GetCurrentLineNumber(reading.parser));
+    // Every LF, and every CR but one an LF follows, each looked for at the speed of memchr.
+    const char *const first = reading.document.data() + reading.countedTo;
+    const char *const last = reading.document.data() + at;
+    const auto next = [&](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, std::size_t(last - from)));
+    };
+    for (const char *lf = next(first, '\n'); lf; lf = next(lf + 1, '\n'))
+        ++reading.line;
+    for (const char *cr = next(first, '\r'); cr; cr = next(cr + 1, '\r')) {
+        if (cr + 1 == last || cr[1] != '\n')
+            ++reading.line;
+    }
+    reading.countedTo = std::size_t(at);
+    return reading.line;
+}
 
 constexpr std::size_t notKept = std::size_t(-1);
 
-std::u16string localName(const XML_Char *name)
+// `name` without its namespace prefix.
+std::string_view localName(std::string_view name)
 {
-    const std::u16string full = utf::fromUtf8(name);
-    const std::size_t colon = full.find(u':');
-    return colon == std::u16string::npos ? full : full.substr(colon + 1);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The element `name` as kept, when it is. Most elements of a large document are not: they are
+// told apart without converting their names.
+std::optional<std::u16string> keptName(const Reading &reading, std::string_view name)
+{
+    if (reading.keptUtf8.empty())
+        return utf::fromUtf8(name);
+    const auto kept = std::find(reading.keptUtf8.begin(), reading.keptUtf8.end(), name);
+    if (kept == reading.keptUtf8.end())
+        return std::nullopt;
+    return (*reading.kept)[std::size_t(kept - reading.keptUtf8.begin())];
 }
 
 void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto &reading = *static_cast<Reading *>(data);
-    XmlElement element;
-    element.name = localName(name);
-    if (!isKeptElement(element.name, *reading.kept)) {
+    std::optional<std::u16string> kept = keptName(reading, localName(name));
+    if (!kept) {
         reading.open.push_back(notKept);
         return;
     }
-    element.line = std::size_t(XML_GetCurrentLineNumber(reading.parser));
+    XmlElement element;
+    element.name = std::move(*kept);
+    element.line = lineOfElement(reading);
     for (const XML_Char **a = attributes; a[0] != nullptr; a += 2)
-        element.attributes.emplace_back(localName(a[0]), utf::fromUtf8(a[1]));
+        element.attributes.emplace_back(utf::fromUtf8(localName(a[0])), utf::fromUtf8(a[1]));
     reading.open.push_back(reading.elements.size());
     reading.elements.push_back(std::move(element));
 }
@@ -97,6 +157,20 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
     return XML_STATUS_OK;
 }
 
+// A random number drawn once: what expat would draw for each parser, so that a document
+// crafted to make its hash tables collide cannot.
+unsigned long hashSalt()
+{
+    static const unsigned long salt = [] {
+        std::random_device random;
+        unsigned long drawn = 0;
+        for (std::size_t bits = 0; bits < sizeof drawn * CHAR_BIT; bits += 32)
+            drawn = (drawn << 16 << 16) | random();
+        return drawn != 0 ? drawn : 1; // 0 would leave expat to draw its own
+    }();
+    return salt;
+}
+
 } // namespace
 
 std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
@@ -110,6 +184,13 @@ std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, s
     Reading reading;
     reading.parser = parser.get();
     reading.kept = &kept;
+    reading.document = bytes;
+    reading.countsLines = hasByteLines(bytes);
+    for (const std::u16string &name : kept)
+        reading.keptUtf8.push_back(utf::toUtf8(name));
+    // One secret salt for the run's hash tables rather than one drawn from the system for
+    // each document: lint reads thousands of small ones.
+    XML_SetHashSalt(parser.get(), hashSalt());
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), startElement, endElement);
     XML_SetCharacterDataHandler(parser.get(), characters);

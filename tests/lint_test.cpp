@@ -163,6 +163,35 @@ TEST_F(Lint, ComparesTheProjectWithItsDproj)
     EXPECT_EQ(sortCli({ "--lint", project() }).out, "");
 }
 
+// A folder named from the current one is read once, by the walk and by lint together; it lints
+// as when named in full, and so does one named through "..", which lint reads by itself.
+TEST_F(Lint, AFolderNamedFromTheCurrentOneLintsAsWhenNamedInFull)
+{
+    put("src/App/Forms/Main.pas");
+    put("lib/Moved.pas");
+    putProject("  Main in 'forms\main.pas',\r\n  Moved in 'Moved.pas',\r\n  Gone in 'Gone.pas';");
+    put("src/App/App.dproj",
+        "<Project><DCCReference Include=\"Forms\\Main.pas\"/>\r\n"
+        "<DCCReference Include=\"Extra.pas\"/></Project>");
+    const Result whole = sortCli({ "--lint=case", root() + "/src" });
+    ASSERT_NE(whole.out, "");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(toPath(root()));
+    const Result relative = sortCli({ "--lint=case", "src" });
+    const Result throughParent = sortCli({ "--lint=case", "lib/../src" });
+    std::filesystem::current_path(before);
+    const auto named = [&](const std::string &as) {
+        std::string out = whole.out;
+        for (std::size_t at = out.find(root() + "/src"); at != std::string::npos;
+             at = out.find(root() + "/src", at + as.size()))
+            out.replace(at, root().size() + 4, as);
+        return out;
+    };
+    EXPECT_EQ(relative.out, named("src"));
+    EXPECT_EQ(throughParent.out, named("lib/../src"));
+    EXPECT_EQ(relative.code, whole.code);
+}
+
 // A .dproj that is not XML is an error of its own: the project file's findings are still
 // reported, and the other files still checked.
 TEST_F(Lint, ReportsADprojThatIsNotXmlAndGoesOn)

@@ -1,6 +1,7 @@
 // The platform seam as the portable code sees it: the same answers on every system.
 
 #include "platform.h"
+#include "utf.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,36 @@ TEST(Xml, ReadsElementsWithTheirLines)
     for (const auto &[document, line] : broken) {
         EXPECT_FALSE(platform::readXmlElements(document, reason)) << document;
         EXPECT_TRUE(reason.starts_with(line)) << document << ": " << reason;
+    }
+}
+
+// The lines of the elements kept are counted as XML counts them whatever the breaks, a CR before
+// a CR LF included, in UTF-8 and in UTF-16 alike.
+TEST(Xml, CountsTheLinesOfEveryKindOfBreakInEveryEncoding)
+{
+    const std::pair<std::u16string, std::size_t> breaks[] = {
+        { u"\n", 5 }, { u"\r", 5 }, { u"\r\n", 5 }, { u"\r\r\n\n", 13 }, { u"\n\r", 9 },
+    };
+    for (const auto &[brk, expected] : breaks) {
+        std::u16string text;
+        for (const std::u16string_view part : { u"<?xml version=\"1.0\"?>", u"<Project>", u"<!-- a",
+                                                u"b -->", u"<Unit", u" Include=\"A.pas\"/>" }) {
+            text += part;
+            text += brk;
+        }
+        text += u"</Project>";
+        std::string utf16 = "\xFF\xFE"; // little-endian, as its byte-order mark says
+        for (const char16_t c : text) {
+            utf16 += char(c & 0xFF);
+            utf16 += char(c >> 8);
+        }
+        for (const std::string &document : { utf::toUtf8(text), utf16 }) {
+            std::string reason;
+            const auto elements = platform::readXmlElements(document, reason, { u"Unit" });
+            ASSERT_TRUE(elements) << reason;
+            ASSERT_EQ(elements->size(), 1u);
+            EXPECT_EQ(elements->front().line, expected) << utf::toUtf8(text);
+        }
     }
 }
 
