@@ -28,12 +28,12 @@
 namespace {
 
 const std::string stdinName = "<stdin>";
+const std::string stdoutName = "<stdout>";
 
 // About what lint keeps of a repository of a few thousand folders and some tens of thousands of
 // files, their names and the index of the hint search (scripts/generate-tree's 23,000 files
 // take 13 MiB).
 constexpr std::size_t lintMemory = std::size_t(16) << 20;
-const std::string stdoutName = "<stdout>";
 
 // One file on its way through: what was read, and what would be written.
 struct FileRewrite
@@ -236,7 +236,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     const bool linting = m_arguments.mode == Mode::Lint || m_arguments.fixPaths;
     DiskInterface &walked = linting ? static_cast<DiskInterface &>(m_folders) : m_disk;
     if (linting)
-        platform::prepareMemory(lintMemory);
+        platform::prepareMemory(lintMemory, platform::MemoryUse::AsTheWorkGoes);
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
         const std::vector<std::string> files = filesOf(
