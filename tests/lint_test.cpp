@@ -169,7 +169,7 @@ TEST_F(Lint, AFolderNamedFromTheCurrentOneLintsAsWhenNamedInFull)
 {
     put("src/App/Forms/Main.pas");
     put("lib/Moved.pas");
-    putProject("  Main in 'forms\main.pas',\r\n  Moved in 'Moved.pas',\r\n  Gone in 'Gone.pas';");
+    putProject("  Main in 'forms\\main.pas',\r\n  Moved in 'Moved.pas',\r\n  Gone in 'Gone.pas';");
     put("src/App/App.dproj",
         "<Project><DCCReference Include=\"Forms\\Main.pas\"/>\r\n"
         "<DCCReference Include=\"Extra.pas\"/></Project>");
