@@ -302,11 +302,16 @@ FileRewrite Runner::loadAndSort(const std::string &file)
     rewrite.name = file == "-" ? stdinName : file;
     // The bytes, the text in UTF-16, its lines and the re-laid ones take about six times the
     // file, and all of it is written: made ready in one step, it spares a page fault per page.
+    // A file of more bytes than the editor takes characters may still be refused as too large
+    // once read, so no more than that is made ready for it, and only as it is used.
     std::error_code unknownSize;
     const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
-    if (!unknownSize)
-        platform::prepareMemory(std::size_t(std::min<std::uintmax_t>(size, SIZE_MAX / 6)) * 6,
-                                platform::MemoryUse::AllAtOnce);
+    if (!unknownSize) {
+        const auto mostLoaded = std::uintmax_t(MemoCapacity);
+        platform::prepareMemory(std::size_t(std::min(size, mostLoaded)) * 6,
+                                size <= mostLoaded ? platform::MemoryUse::AllAtOnce
+                                                   : platform::MemoryUse::AsTheWorkGoes);
+    }
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
     rewrite.encoding = loaded.encoding;
