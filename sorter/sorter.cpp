@@ -160,7 +160,7 @@ std::u16string_view keyOf(const Unit &unit, std::size_t width, std::deque<std::u
         parts[k].at = parts[k - 1].at + parts[k - 1].size;
     const auto first = [&parts](std::u16string_view needle) {
         for (const Part &part : parts) {
-            const std::size_t at = part.text.empty() ? npos : unitscan::find(part.text, needle);
+            const std::size_t at = unitscan::find(part.text, needle);
             if (at != npos)
                 return part.at + at;
         }
