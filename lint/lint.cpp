@@ -174,7 +174,16 @@ fs::path Linter::folderOf(const std::string &file)
     const bool sameFolder = m_lastFolderPart && file.starts_with(*m_lastFolderPart)
             && file.find_first_of("/\\:", m_lastFolderPart->size()) == std::string::npos;
     if (!sameFolder) {
-        m_lastProjectFolder = fs::absolute(pathOf(file), error).lexically_normal().parent_path();
+        // The current folder stays for the run: asked of the system once, not for each folder.
+        // A name with a root of its own is made absolute by the system, which knows its rules.
+        const fs::path path = pathOf(file);
+        if (!m_currentFolder)
+            m_currentFolder = fs::current_path(error);
+        const fs::path absolute = path.has_root_name() || path.has_root_directory()
+                        || m_currentFolder->empty()
+                ? fs::absolute(path, error)
+                : *m_currentFolder / path;
+        m_lastProjectFolder = absolute.lexically_normal().parent_path();
         m_lastFolderPart = folderPart(file);
     }
     return m_lastProjectFolder;

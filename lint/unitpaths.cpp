@@ -1,6 +1,7 @@
 #include "unitpaths.h"
 
 #include "asciicase.h"
+#include "unitscan.h"
 
 #include <algorithm>
 
@@ -24,12 +25,13 @@ void partsOf(std::u16string_view path, std::vector<PathPart> &parts)
 {
     parts.clear();
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || isSeparator(path[i])) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (isSeparator(path[i])) {
             parts.push_back({ start, i - start });
             start = i + 1;
         }
     }
+    parts.push_back({ start, path.size() - start });
 }
 
 std::vector<std::u16string_view> namesOf(std::u16string_view path)
@@ -48,7 +50,7 @@ std::optional<std::string> uncheckable(std::u16string_view path)
         return "an absolute path is not checked";
     if (path.size() >= 2 && ascii::isLetter(path[0]) && path[1] == u':')
         return "a path with a drive letter is not checked";
-    if (path.find(u"$(") != std::u16string_view::npos)
+    if (unitscan::find(path, u"$(") != std::u16string_view::npos)
         return "a path holding $( is not checked";
     return std::nullopt;
 }

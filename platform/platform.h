@@ -130,7 +130,8 @@ struct XmlElement
 };
 
 // The elements of the XML document `bytes` whose local names are among `kept` (every element
-// when it is empty), in document order: expat reads it here, XmlLite on Windows. The others are
+// when it is empty), in document order: expat reads it here, XmlLite on Windows, but for a plain
+// document, which is read without a parser as the parser would read it. The others are
 // read but not kept, so that a large document costs little more than its bytes. Line breaks are
 // counted as XML reads them (CR LF, LF and a lone CR each one). A document type declaration is
 // refused, so that no entity expands and nothing outside the document is read. On failure
@@ -138,6 +139,12 @@ struct XmlElement
 std::optional<std::vector<XmlElement>>
 readXmlElements(std::string_view bytes, std::string &reason,
                 const std::vector<std::u16string> &kept = {});
+
+// The same, read by the parser alone, without the shortcut readXmlElements takes through a
+// plain document (ASCII, no character references, no namespaces: what the IDE writes).
+std::optional<std::vector<XmlElement>>
+parseXmlElements(std::string_view bytes, std::string &reason,
+                 const std::vector<std::u16string> &kept = {});
 
 // Whether an element named `name` is among `kept`, as readXmlElements keeps them.
 inline bool isKeptElement(std::u16string_view name, const std::vector<std::u16string> &kept)

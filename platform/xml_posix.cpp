@@ -1,4 +1,4 @@
-// readXmlElements with expat, linked into the program so that it stays self-contained.
+// parseXmlElements with expat, linked into the program so that it stays self-contained.
 #include "platform.h"
 #include "utf.h"
 
@@ -173,8 +173,8 @@ unsigned long hashSalt()
 
 } // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
-                                                       const std::vector<std::u16string> &kept)
+std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, std::string &reason,
+                                                        const std::vector<std::u16string> &kept)
 {
     const std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
     if (!parser) {

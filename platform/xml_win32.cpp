@@ -1,4 +1,4 @@
-// readXmlElements with XmlLite, which comes with Windows: no library to carry. It and the
+// parseXmlElements with XmlLite, which comes with Windows: no library to carry. It and the
 // memory stream it reads from are loaded from the system folder when first needed (mingw-w64
 // ships no import library for XmlLite, and the program imports only the most basic DLLs), and
 // from there only, so that no DLL beside a project can stand in for them.
@@ -77,8 +77,8 @@ std::string errorText(HRESULT error)
 
 } // namespace
 
-std::optional<std::vector<XmlElement>> readXmlElements(std::string_view bytes, std::string &reason,
-                                                       const std::vector<std::u16string> &kept)
+std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, std::string &reason,
+                                                        const std::vector<std::u16string> &kept)
 {
     if (bytes.size() > UINT_MAX) {
         reason = "The file is too large";

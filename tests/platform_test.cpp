@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string_view>
+
 namespace {
 
 std::string everyByte()
@@ -206,4 +209,146 @@ TEST(Xml, KeepsTheElementsAskedFor)
     EXPECT_EQ(elements->front().line, lines + 2);
     ASSERT_EQ(elements->front().attributes.size(), 1u);
     EXPECT_EQ(elements->front().attributes[0].second, u"A.pas");
+}
+
+namespace {
+
+// What a reading gave, in one string, so that two readings compare at once and a difference
+// shows: the elements with their lines, attributes and text, or the reason.
+std::string readingOf(const std::optional<std::vector<platform::XmlElement>> &elements,
+                      const std::string &reason)
+{
+    if (!elements)
+        return "failed: " + reason;
+    std::string shown;
+    for (const platform::XmlElement &element : *elements) {
+        shown += std::to_string(element.line) + " <" + utf::toUtf8(element.name);
+        for (const auto &[name, value] : element.attributes)
+            shown += " " + utf::toUtf8(name) + "=[" + utf::toUtf8(value) + "]";
+        shown += ">[" + utf::toUtf8(element.text) + "]\n";
+    }
+    return shown;
+}
+
+} // namespace
+
+// Plain documents are read without the parser: the two readings agree on every document, the
+// IDE's own and every one a few bytes away from it, well-formed or not.
+TEST(Xml, ReadsPlainDocumentsAsTheParserDoes)
+{
+    const std::string dproj =
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
+            "  <!-- the IDE's -->\r\n"
+            "  <PropertyGroup Condition=\"'$(Base)'!=''\"><MainSource>App.dpr</MainSource>"
+            "</PropertyGroup>\r\n"
+            "  <ItemGroup>\r\n"
+            "    <DCCReference Include=\"Forms\\Main.pas\">\r\n"
+            "      <Form>MainForm</Form>\r\n"
+            "    </DCCReference>\r\n"
+            "    <DCCReference Include='a &amp; b &lt;&gt;&quot;&apos;.pas' Other = \"x\"/>\r"
+            "    <DCCReference Include=\"Unit1.pas\"/><MainSource>\r\nApp\r\r.dpr "
+            "&amp;</MainSource>\n"
+            "  </ItemGroup>\r\n"
+            "</Project>\r\n<!-- after -->\r\n";
+    const std::vector<std::u16string> kept = { u"DCCReference", u"MainSource" };
+    const auto bothRead = [&](const std::string &document,
+                              const std::vector<std::u16string> &names) {
+        std::string reason;
+        std::string parsedReason;
+        const auto read = platform::readXmlElements(document, reason, names);
+        const auto parsed = platform::parseXmlElements(document, parsedReason, names);
+        return std::make_pair(readingOf(read, reason), readingOf(parsed, parsedReason));
+    };
+    for (const std::string &document :
+         { dproj, dproj.substr(3), std::string("<a/>"), std::string("<a></a>"),
+           std::string("<?xml version='1.0'?><a b='1'/>"),
+           std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<a/>") }) {
+        for (const auto &names : { kept, std::vector<std::u16string>{} }) {
+            const auto [read, parsed] = bothRead(document, names);
+            EXPECT_EQ(read, parsed) << document;
+            EXPECT_FALSE(read.starts_with("failed")) << document << read;
+        }
+    }
+    // What a plain document may not hold, and what is not plain though well-formed.
+    for (const char *document : { "",
+                                  " ",
+                                  "x<a/>",
+                                  "<a/>x",
+                                  "<a/><b/>",
+                                  "<a>",
+                                  "</a>",
+                                  "<a></b>",
+                                  "<a></a >",
+                                  "<a >t\r</a >",
+                                  "<1a/>",
+                                  "<a/ >",
+                                  "<a b/>",
+                                  "<a b=c/>",
+                                  "<a b=\"<\"/>",
+                                  "<a b=\"1\" b=\"2\"/>",
+                                  "<a b=\"1\"c=\"2\"/>",
+                                  "<a b = '1' c='2' />",
+                                  "<a b=\"x\ty\"/>",
+                                  "<a b=\"x\r\ny\"/>",
+                                  "<a b=\"&#x41;\"/>",
+                                  "<a>&#65;</a>",
+                                  "<a>&foo;</a>",
+                                  "<a>&amp</a>",
+                                  "<a>]]></a>",
+                                  "<a>]]&gt;</a>",
+                                  "<a><!-- x -- y --></a>",
+                                  "<a><!-- x ---></a>",
+                                  "<a><!----></a>",
+                                  "<!-- c --><a/>",
+                                  "<!DOCTYPE a><a/>",
+                                  "<a><?pi x?></a>",
+                                  "<a/><?pi x?>",
+                                  "<a><![CDATA[x]]></a>",
+                                  "<a>\x01</a>",
+                                  "<a>\x7F</a>",
+                                  "<a>\xC3\xA9</a>",
+                                  "<a:b xmlns:a=\"u\"/>",
+                                  "<a.b-c_d/>",
+                                  "<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
+                                  "<?xml version=\"1.1\"?><a/>",
+                                  "<?xml version=\"1.0\" encoding=\"latin1\"?><a/>",
+                                  "<?xml version=\"1.0\"encoding=\"utf-8\"?><a/>",
+                                  " <?xml version=\"1.0\"?><a/>",
+                                  "<?xml version=\"1.0\" encoding='utf-8\"?><a/>",
+                                  "<?xml-stylesheet x?><a/>" }) {
+        for (const auto &names :
+             { std::vector<std::u16string>{ u"a" }, std::vector<std::u16string>{} }) {
+            const auto [read, parsed] = bothRead(document, names);
+            EXPECT_EQ(read, parsed) << document;
+        }
+    }
+    // Every document a byte or two from the IDE's: changed to one of the characters XML reads
+    // apart, left out, or doubled.
+    constexpr std::string_view telling = "<>&;#\"'=/!?-[]:x\r\n\t \x7F\xC3\x80";
+    std::uint32_t random = 2026;
+    const auto next = [&](std::uint32_t below) {
+        random = random * 1664525U + 1013904223U;
+        return (random >> 8) % below;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string document = dproj;
+        for (int change = 0; change < 1 + round % 2; ++change) {
+            const std::size_t at = next(std::uint32_t(document.size()));
+            switch (next(3)) {
+            case 0:
+                document[at] = telling[next(std::uint32_t(telling.size()))];
+                break;
+            case 1:
+                document.erase(at, 1);
+                break;
+            default:
+                document.insert(at, 1, document[at]);
+                break;
+            }
+        }
+        const auto [read, parsed] =
+                bothRead(document, round % 5 == 0 ? std::vector<std::u16string>{} : kept);
+        ASSERT_EQ(read, parsed) << document;
+    }
 }
