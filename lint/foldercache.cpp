@@ -60,6 +60,20 @@ entriesWith(const Entries &entries, const std::vector<std::size_t> &order, Key k
     return std::equal_range(order.begin(), order.end(), value, Order{ entries, key });
 }
 
+// The index of the first entry in `order` (sortedBy `key`) whose `key` is `value`; nothing for
+// none. Only the first is wanted where a name is found, not the range.
+std::optional<std::size_t> firstWith(const Entries &entries, const std::vector<std::size_t> &order,
+                                     Key key, std::u16string_view value)
+{
+    const auto at = std::lower_bound(order.begin(), order.end(), value,
+                                     [&](std::size_t a, std::u16string_view b) {
+                                         return quickLess(entries[a].*key, b);
+                                     });
+    if (at == order.end() || !sameText(entries[*at].*key, value))
+        return std::nullopt;
+    return *at;
+}
+
 } // namespace
 
 // A folder as far as it has been read, and the folders below it that have been looked at.
@@ -238,24 +252,25 @@ FolderCache::Folder &FolderCache::indexed(Folder &at)
     if (!at.listing)
         return at; // what cannot be read holds nothing lint could find
     const std::vector<DiskInterface::Entry> &listing = *at.listing;
-    // Each name's text and upper case go one after the other into one string, and the entries
+    // The names' texts go one after the other into one string, followed by the upper case of
+    // them all, made at once (it maps each character alone, keeping the length); the entries
     // show them once it has stopped growing.
     std::vector<std::size_t> textAt;
     textAt.reserve(listing.size() + 1);
     for (const DiskInterface::Entry &listed : listing) {
         textAt.push_back(at.texts.size());
-        at.texts += utf::fromUtf8(listed.name);
-        at.texts += platform::upperCase(std::u16string_view(at.texts).substr(textAt.back()));
+        utf::appendFromUtf8(at.texts, listed.name);
     }
     textAt.push_back(at.texts.size());
+    const std::size_t upperAt = at.texts.size();
+    at.texts += platform::upperCase(at.texts);
     at.entries.reserve(listing.size());
     for (std::size_t i = 0; i < listing.size(); ++i) {
-        const std::u16string_view both =
-                std::u16string_view(at.texts).substr(textAt[i], textAt[i + 1] - textAt[i]);
+        const std::u16string_view texts(at.texts);
         Entry entry;
         entry.name = listing[i].name;
-        entry.text = both.substr(0, both.size() / 2);
-        entry.upper = both.substr(both.size() / 2);
+        entry.text = texts.substr(textAt[i], textAt[i + 1] - textAt[i]);
+        entry.upper = texts.substr(upperAt + textAt[i], entry.text.size());
         entry.isFolder = listing[i].kind == Kind::Folder;
         entry.isFile = listing[i].kind == Kind::File;
         entry.id = m_entries++;
@@ -291,14 +306,9 @@ const FolderCache::Entry *FolderCache::find(const fs::path &folder, std::u16stri
 std::optional<std::size_t> FolderCache::findIn(Folder &folder, std::u16string_view name)
 {
     const Folder &at = indexed(folder);
-    if (const auto [first, last] = entriesWith(at.entries, at.byText, &Entry::text, name);
-        first != last)
-        return *first;
-    const std::u16string upper = platform::upperCase(name);
-    if (const auto [first, last] = entriesWith(at.entries, at.byUpper, &Entry::upper, upper);
-        first != last)
-        return *first;
-    return std::nullopt;
+    if (const auto found = firstWith(at.entries, at.byText, &Entry::text, name))
+        return found;
+    return firstWith(at.entries, at.byUpper, &Entry::upper, platform::upperCase(name));
 }
 
 std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &folder,

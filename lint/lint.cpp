@@ -28,7 +28,12 @@ std::string sizeText(std::size_t bytes)
 
 std::u16string inApostrophes(std::u16string_view path)
 {
-    return u"'" + std::u16string(path) + u"'";
+    std::u16string quoted;
+    quoted.reserve(path.size() + 2);
+    quoted += u'\'';
+    quoted += path;
+    quoted += u'\'';
+    return quoted;
 }
 
 // `name` up to and including its last separator, as written.
@@ -294,17 +299,21 @@ void Linter::checkLetterCase(Project &project)
 namespace {
 
 // What a unit path is compared with the .dproj's by: the file it leads to, so that two
-// spellings of one file agree; a path that leads to none, by its spelling.
-std::u16string comparedBy(std::u16string_view path,
-                          const std::optional<FolderCache::Resolved> &resolved)
+// spellings of one file agree; a path that leads to none, by its spelling (unitKey).
+struct ComparedBy
 {
-    if (!resolved)
-        return unitKey(path);
-    // A character no spelling holds keeps the two kinds of key apart.
-    std::u16string key(1, u'\0');
-    for (std::size_t id = resolved->file; id != 0; id >>= 16)
-        key += char16_t(id & 0xFFFF);
-    return key;
+    std::size_t file = 0; // the id of the file led to, and 1 more; 0 for a path that leads to none
+    std::size_t spelling = 0; // for one that leads to none: the index of its key among those kept
+};
+
+ComparedBy comparedBy(std::u16string_view path,
+                      const std::optional<FolderCache::Resolved> &resolved,
+                      std::vector<std::u16string> &spellings)
+{
+    if (resolved)
+        return { resolved->file + 1, 0 };
+    spellings.push_back(unitKey(path));
+    return { 0, spellings.size() - 1 };
 }
 
 } // namespace
@@ -315,13 +324,19 @@ void Linter::checkDproj(Project &project)
 {
     if (!project.dproj)
         return;
+    std::vector<std::u16string> spellings; // the keys of the paths that lead to no file
+    const auto less = [&](const ComparedBy &a, const ComparedBy &b) {
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.file == 0 && quickLess(spellings[a.spelling], spellings[b.spelling]);
+    };
     // A project's few dozen keys are compared as sorted lists: no set to build of each.
-    const auto sorted = [](std::vector<std::u16string_view> keys) {
-        std::sort(keys.begin(), keys.end(), quickLess);
+    const auto sorted = [&](std::vector<ComparedBy> keys) {
+        std::sort(keys.begin(), keys.end(), less);
         return keys;
     };
-    const auto holds = [](const std::vector<std::u16string_view> &keys, std::u16string_view key) {
-        return std::binary_search(keys.begin(), keys.end(), key, quickLess);
+    const auto holds = [&](const std::vector<ComparedBy> &keys, const ComparedBy &key) {
+        return std::binary_search(keys.begin(), keys.end(), key, less);
     };
     // The .dproj mostly lists the paths the entries hold: those are found once, the first entry
     // of a path standing for it.
@@ -335,7 +350,7 @@ void Linter::checkDproj(Project &project)
         return quickLess(a.first, b.first) || (sameText(a.first, b.first) && a.second < b.second);
     };
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
-    std::vector<std::u16string> dprojKeys;
+    std::vector<ComparedBy> dprojKeys;
     dprojKeys.reserve(project.dproj->units.size());
     for (const DprojUnit &unit : project.dproj->units) {
         const auto same = std::lower_bound(
@@ -346,11 +361,11 @@ void Linter::checkDproj(Project &project)
                                        known ? project.entries[same->second].resolved
                                                : uncheckable(unit.path)
                                                ? std::nullopt
-                                               : m_folders.resolveUnit(project.folder, unit.path)));
+                                               : m_folders.resolveUnit(project.folder, unit.path),
+                                       spellings));
     }
-    const std::vector<std::u16string_view> listed =
-            sorted(std::vector<std::u16string_view>(dprojKeys.begin(), dprojKeys.end()));
-    std::vector<std::u16string> entryKeys;
+    const std::vector<ComparedBy> listed = sorted(dprojKeys);
+    std::vector<ComparedBy> entryKeys;
     entryKeys.reserve(project.entries.size());
     std::set<std::u16string> joinedNames;
     for (std::size_t i = 0; i < project.entries.size(); ++i) {
@@ -359,14 +374,13 @@ void Linter::checkDproj(Project &project)
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        entryKeys.push_back(comparedBy(entry.path, entry.resolved));
+        entryKeys.push_back(comparedBy(entry.path, entry.resolved, spellings));
         if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
                         + inApostrophes(entry.clause.path));
     }
-    const std::vector<std::u16string_view> named =
-            sorted(std::vector<std::u16string_view>(entryKeys.begin(), entryKeys.end()));
+    const std::vector<ComparedBy> named = sorted(std::move(entryKeys));
     const std::size_t past = project.entries.size();
     for (std::size_t k = 0; k < dprojKeys.size(); ++k) {
         if (holds(named, dprojKeys[k]))
@@ -425,18 +439,26 @@ bool Linter::fixPaths(const std::string &name, const std::string &file, ProjectT
 {
     Project project = projectOf(name, file, text);
     resolveEntries(project, {});
-    std::vector<std::optional<std::u16string>> fixes;
+    // Each fix and the length of the path it replaces, all found before the text changes: the
+    // entries show the text as it was.
+    std::vector<std::pair<std::optional<std::u16string>, std::size_t>> fixes;
     fixes.reserve(project.entries.size());
-    for (std::size_t i = 0; i < project.entries.size(); ++i)
-        fixes.push_back(fixOf(project, i, writable));
+    for (std::size_t i = 0; i < project.entries.size(); ++i) {
+        const std::u16string_view path = project.entries[i].clause.path;
+        std::optional<std::u16string> fix = fixOf(project, i, writable);
+        if (fix && *fix == path)
+            fix.reset();
+        fixes.emplace_back(std::move(fix), path.size());
+    }
     bool changed = false;
     // From the last entry back, so that a fix does not move the strings before it on its line.
     for (std::size_t i = project.entries.size(); i-- > 0;) {
-        const pascal::ClauseEntry &entry = project.entries[i].clause;
-        if (!fixes[i] || *fixes[i] == entry.path)
+        const auto &[fix, replaced] = fixes[i];
+        if (!fix)
             continue;
+        const pascal::ClauseEntry &entry = project.entries[i].clause;
         std::u16string line = text.line(std::ptrdiff_t(entry.line));
-        line.replace(entry.column + 1, entry.path.size(), *fixes[i]);
+        line.replace(entry.column + 1, replaced, *fix);
         text.replaceLine(std::ptrdiff_t(entry.line), line);
         changed = true;
     }

@@ -133,6 +133,11 @@ std::u16string fromUtf8(std::string_view bytes)
     return text;
 }
 
+void appendFromUtf8(std::u16string &out, std::string_view bytes)
+{
+    decode(bytes, out, [] { return true; });
+}
+
 std::size_t appendUtf8(std::string &out, std::u16string_view text, bool lossy)
 {
     out.reserve(out.size() + text.size());

@@ -49,5 +49,7 @@ std::string toUtf8(std::u16string_view text);
 // `bytes` read as UTF-8, each byte that is not part of a character as U+FFFD: for messages and
 // file names, which must show whatever they hold.
 std::u16string fromUtf8(std::string_view bytes);
+// The same, appended to `out`.
+void appendFromUtf8(std::u16string &out, std::string_view bytes);
 
 } // namespace utf

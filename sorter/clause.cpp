@@ -121,6 +121,8 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
     const std::optional<Clause> clause = findClause(text, clauseKindOf(text));
     if (!clause)
         return entries;
+    // Most lines of a clause hold one entry.
+    entries.reserve(std::size_t(clause->endLine - clause->keywordLine + 1));
     // A name, the word `in` in any letter case, and a string closed on its line, with only
     // blanks, comments and directives between them.
     enum class Seen { Nothing, Name, In, Path } seen = Seen::Nothing;
@@ -142,8 +144,7 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
                     const std::u16string_view path = token.text.substr(1, token.text.size() - 2);
                     const std::size_t column =
                             std::size_t(token.text.data() - text.lineView(token.line).data());
-                    entries.push_back({ std::size_t(token.line), column, std::u16string(name),
-                                        std::u16string(path) });
+                    entries.push_back({ std::size_t(token.line), column, name, path });
                     seen = Seen::Path;
                 } else {
                     seen = Seen::Nothing;

@@ -125,9 +125,10 @@ struct ClauseEntry
 {
     std::size_t line = 0; // 0-based index of the line on which the entry's string starts
     std::size_t column = 0; // index of the string's opening apostrophe on that line
-    std::u16string name; // the (dotted) unit name as written
-    std::u16string path; // the string's text as it stands in the file, between its
-                         // apostrophes, a doubled apostrophe left doubled
+    // Both show the text's lines, for as long as the text is not changed.
+    std::u16string_view name; // the (dotted) unit name as written
+    std::u16string_view path; // the string's text as it stands in the file, between its
+                              // apostrophes, a doubled apostrophe left doubled
     bool joined = false; // a "+" follows the string: it is only the first part of the path
 };
 // Every entry of the text's clause (the one clauseKindOf names), in text order; empty when the
