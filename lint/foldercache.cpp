@@ -1,5 +1,6 @@
 #include "foldercache.h"
 
+#include "asciicase.h"
 #include "platform.h"
 #include "unitpaths.h"
 #include "utf.h"
@@ -65,10 +66,9 @@ entriesWith(const Entries &entries, const std::vector<std::size_t> &order, Key k
 std::optional<std::size_t> firstWith(const Entries &entries, const std::vector<std::size_t> &order,
                                      Key key, std::u16string_view value)
 {
-    const auto at = std::lower_bound(order.begin(), order.end(), value,
-                                     [&](std::size_t a, std::u16string_view b) {
-                                         return quickLess(entries[a].*key, b);
-                                     });
+    const auto at = std::lower_bound(
+            order.begin(), order.end(), value,
+            [&](std::size_t a, std::u16string_view b) { return quickLess(entries[a].*key, b); });
     if (at == order.end() || !sameText(entries[*at].*key, value))
         return std::nullopt;
     return *at;
@@ -273,6 +273,7 @@ FolderCache::Folder &FolderCache::indexed(Folder &at)
         entry.upper = texts.substr(upperAt + textAt[i], entry.text.size());
         entry.isFolder = listing[i].kind == Kind::Folder;
         entry.isFile = listing[i].kind == Kind::File;
+        entry.isLink = listing[i].isLink;
         entry.id = m_entries++;
         at.entries.push_back(entry);
     }
@@ -394,7 +395,7 @@ const FolderCache::Folder *FolderCache::gitRootOf(Folder &start, const fs::path 
             break;
         }
         asked.push_back(node);
-        if (m_disk.kindOf(at / ".git") != Kind::Missing) {
+        if (holdsGit(*node, at)) {
             root = node;
             break;
         }
@@ -408,50 +409,96 @@ const FolderCache::Folder *FolderCache::gitRootOf(Folder &start, const fs::path 
     return root;
 }
 
+bool FolderCache::holdsGit(const Folder &folder, const fs::path &path)
+{
+    // The listing tells surely when it holds ".git", or no name a system that ignores letter
+    // case could take for it (".GIT", or one of other letters): the folders of a tree walked
+    // are not asked again.
+    if (folder.listed && folder.listing) {
+        bool doubtful = false;
+        for (const DiskInterface::Entry &entry : *folder.listing) {
+            if (entry.name == ".git")
+                return entry.kind != Kind::Missing;
+            if (entry.name.starts_with('.')
+                && (ascii::equalNoCase(std::string_view(entry.name), std::string_view(".git"))
+                    || std::any_of(entry.name.begin(), entry.name.end(),
+                                   [](char c) { return (c & 0x80) != 0; })))
+                doubtful = true;
+        }
+        if (!doubtful)
+            return false;
+    }
+    return m_disk.kindOf(path / ".git") != Kind::Missing;
+}
+
 fs::path FolderCache::rootOf(const fs::path &project)
 {
-    const auto known = m_rootOf.find(project);
+    Folder &node = folderAt(project);
+    const auto known = m_rootOf.find(&node);
     if (known != m_rootOf.end())
         return known->second;
-    const Folder *git = gitRootOf(folderAt(project), project);
+    const Folder *git = gitRootOf(node, project);
     const fs::path root = git ? pathOf(*git) : project;
-    m_rootOf.emplace(project, root);
+    m_rootOf.emplace(&node, root);
     return root;
 }
 
 std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path &root)
 {
     auto index = std::make_unique<FilesByName>();
-    std::unordered_map<std::string, std::size_t> folderIndex; // into index->folders
-    std::size_t current = 0; // the folder of the file before
-    walkFiles(
-            *this, root,
-            [&](const std::string &relative) {
-                if (hasControlCharacter(relative))
-                    return;
-                const std::size_t slash = relative.rfind('/');
-                const std::string_view folder = slash == std::string::npos
-                        ? std::string_view()
-                        : std::string_view(relative).substr(0, slash);
-                const std::string_view file = std::string_view(relative).substr(slash + 1);
-                if (index->folders.empty() || index->folders[current] != folder) {
-                    const auto [known, added] =
-                            folderIndex.try_emplace(std::string(folder), index->folders.size());
-                    if (added)
-                        index->folders.emplace_back(folder);
-                    current = known->second;
+    std::optional<fs::path> resolvedRoot; // asked for at the first link
+    // Whether the link `name` in `folder` leads, every link followed, to a place inside the root.
+    const auto leadsInside = [&](const Folder &folder, std::string_view name) {
+        if (!resolvedRoot)
+            resolvedRoot = m_disk.resolve(root).value_or(root);
+        const std::optional<fs::path> target =
+                m_disk.resolve(pathOf(folder) / ::pathOf(std::string(name)));
+        if (!target)
+            return false;
+        const auto [rootEnd, targetAt] = std::mismatch(resolvedRoot->begin(), resolvedRoot->end(),
+                                                       target->begin(), target->end());
+        return rootEnd == resolvedRoot->end() && targetAt != target->end();
+    };
+    // The folders as a walk of the root takes them, from the names the cache holds: files, and
+    // links to files inside the root, are kept; folders that are neither links nor hidden are
+    // gone into. What cannot be read, it cannot suggest, and a file elsewhere is no fix for this
+    // tree.
+    std::string relative; // the folder's path below the root, "/" between names
+    const auto walk = [&](const auto &self, Folder &folder) -> void {
+        indexed(folder);
+        if (!folder.listing)
+            return;
+        const bool controlInFolder = hasControlCharacter(relative);
+        std::optional<std::uint32_t>
+                kept; // the folder's index in index->folders, once it has a file
+        for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+            const Entry &entry = folder.entries[i];
+            if (entry.isFile) {
+                if ((entry.isLink && !leadsInside(folder, entry.name)) || controlInFolder
+                    || hasControlCharacter(entry.name))
+                    continue;
+                if (!kept) {
+                    kept = std::uint32_t(index->folders.size());
+                    index->folders.push_back(relative);
                 }
-                FilesByName::File entry{};
-                entry.hash = FilesByName::hashOf(platform::upperCase(utf::fromUtf8(file)));
-                entry.nameAt = index->names.size();
-                entry.nameLength = std::uint32_t(file.size());
-                entry.folder = std::uint32_t(current);
-                index->names += file;
-                index->files.push_back(entry);
-            },
-            [](const std::string &) {}, // a file elsewhere is no fix for this tree
-            [](const std::string &, std::error_code) {}); // what it cannot read, it cannot
-                                                          // suggest
+                FilesByName::File file{};
+                file.hash = FilesByName::hashOf(entry.upper);
+                file.nameAt = index->names.size();
+                file.nameLength = std::uint32_t(entry.name.size());
+                file.folder = *kept;
+                index->names += entry.name;
+                index->files.push_back(file);
+            } else if (entry.isFolder && !entry.isLink && !entry.name.starts_with('.')) {
+                const std::size_t size = relative.size();
+                if (!relative.empty())
+                    relative += '/';
+                relative += entry.name;
+                self(self, below(folder, i));
+                relative.resize(size);
+            }
+        }
+    };
+    walk(walk, folderAt(root));
     std::sort(
             index->files.begin(), index->files.end(),
             [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
@@ -462,9 +509,9 @@ std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project
                                                          std::u16string_view name)
 {
     const fs::path root = rootOf(project);
-    auto known = m_roots.find(root);
+    auto known = m_roots.find(root.native());
     if (known == m_roots.end())
-        known = m_roots.emplace(root, filesBelow(root)).first;
+        known = m_roots.emplace(root.native(), filesBelow(root)).first;
     const FilesByName &files = *known->second;
     const FilesByName::File *only = nullptr;
     const std::u16string upper = platform::upperCase(name);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
         std::u16string_view upper; // the same in upper case, as Windows compares names
         bool isFolder = false;
         bool isFile = false;
+        bool isLink = false;
         std::size_t id = 0; // one number for each name the cache holds, in any folder
     };
 
@@ -108,14 +110,17 @@ private:
     // The nearest folder at or above `start`, whose path is `path`, that holds ".git"; nothing
     // when none does.
     const Folder *gitRootOf(Folder &start, const std::filesystem::path &path);
+    // Whether `folder`, whose path is `path`, holds ".git" (of any kind but a link that leads
+    // nowhere).
+    bool holdsGit(const Folder &folder, const std::filesystem::path &path);
     std::unique_ptr<FilesByName> filesBelow(const std::filesystem::path &root);
 
     DiskInterface &m_disk;
     std::unique_ptr<Folder> m_top; // above every folder: its children are the roots of paths
     // For each root, its files by name.
-    std::map<std::filesystem::path, std::unique_ptr<FilesByName>> m_roots;
+    std::unordered_map<std::filesystem::path::string_type, std::unique_ptr<FilesByName>> m_roots;
     // For each project folder seen, its root.
-    std::map<std::filesystem::path, std::filesystem::path> m_rootOf;
+    std::unordered_map<const Folder *, std::filesystem::path> m_rootOf;
     std::size_t m_entries = 0; // how many entries have been given an id
     // Room reused by each path resolved: its parts, those that name folders and the file, and
     // the entries found for them.

@@ -184,8 +184,8 @@ fs::path Linter::folderOf(const std::string &file)
         const fs::path path = pathOf(file);
         if (!m_currentFolder)
             m_currentFolder = fs::current_path(error);
-        const fs::path absolute = path.has_root_name() || path.has_root_directory()
-                        || m_currentFolder->empty()
+        const fs::path absolute =
+                path.has_root_name() || path.has_root_directory() || m_currentFolder->empty()
                 ? fs::absolute(path, error)
                 : *m_currentFolder / path;
         m_lastProjectFolder = absolute.lexically_normal().parent_path();
