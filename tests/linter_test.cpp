@@ -328,7 +328,8 @@ TEST_F(LintRules, RefusesADprojPastTheLimitAndNamesIt)
 }
 
 // A run reads each folder once, however many project files it holds and however many
-// questions lint asks about it: the walk, the .dproj beside each file, the paths, the hints.
+// questions lint asks about it: the walk, the .dproj beside each file, the paths, the hints,
+// the root.
 TEST_F(LintRules, ReadsEachFolderOnce)
 {
     for (const char *name : { "A", "B", "C" }) {
@@ -349,6 +350,8 @@ TEST_F(LintRules, ReadsEachFolderOnce)
     for (const auto &[folder, times] : disk.listings())
         EXPECT_EQ(times, 1) << folder;
     EXPECT_EQ(disk.listings().size(), 5u); // /repo, its .git not walked, src, App, lib, deep
+    // The root's .git is seen in its listing: only the folder named is asked about.
+    EXPECT_EQ(disk.kindsAsked(), 1);
 }
 
 // Names are printed as they are unless they would break a line or be misread; then quoted as

@@ -27,10 +27,13 @@ public:
     // How often each folder was listed.
     const std::map<std::string, int> &listings() const { return m_listings; }
 
+    // How often the kind of a path was asked for, listings aside.
+    int kindsAsked() const { return m_kindsAsked; }
+
     Kind kindOf(const std::filesystem::path &path) override
     {
-        const auto resolved = resolve(path);
-        return resolved ? m_nodes.at(key(*resolved)).kind : Kind::Missing;
+        ++m_kindsAsked;
+        return kindAt(path);
     }
 
     std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
@@ -51,7 +54,7 @@ public:
             if (name.find('/') != std::string::npos)
                 continue;
             const bool isLink = !it->second.target.empty();
-            entries.push_back({ name, isLink ? kindOf(it->first) : it->second.kind, isLink });
+            entries.push_back({ name, isLink ? kindAt(it->first) : it->second.kind, isLink });
         }
         return entries;
     }
@@ -131,4 +134,11 @@ private:
 
     std::map<std::string, Node> m_nodes;
     std::map<std::string, int> m_listings;
+    int m_kindsAsked = 0;
+
+    Kind kindAt(const std::filesystem::path &path)
+    {
+        const auto resolved = resolve(path);
+        return resolved ? m_nodes.at(key(*resolved)).kind : Kind::Missing;
+    }
 };
