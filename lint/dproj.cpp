@@ -1,5 +1,6 @@
 #include "dproj.h"
 
+#include "asciicase.h"
 #include "unitpaths.h"
 #include "utf.h"
 #include "walk.h"
@@ -30,9 +31,9 @@ std::u16string_view trimmed(std::u16string_view text)
     return text;
 }
 
-const std::u16string *attribute(const platform::XmlElement &element, std::u16string_view name)
+std::u16string *attribute(platform::XmlElement &element, std::u16string_view name)
 {
-    for (const auto &[key, value] : element.attributes) {
+    for (auto &[key, value] : element.attributes) {
         if (key == name)
             return &value;
     }
@@ -81,20 +82,27 @@ bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, FolderCac
     });
 }
 
-std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &elements)
+std::vector<DprojUnit> dprojUnits(std::vector<platform::XmlElement> elements)
 {
     std::vector<DprojUnit> units;
-    for (const platform::XmlElement &element : elements) {
+    units.reserve(elements.size());
+    // Upper case maps character by character, so the ending alone tells; an ending of ASCII is
+    // told without it.
+    constexpr std::u16string_view pas = u".PAS";
+    const auto endsInPas = [&](std::u16string_view path) {
+        if (path.size() < pas.size())
+            return false;
+        const std::u16string_view ending = path.substr(path.size() - pas.size());
+        if (std::all_of(ending.begin(), ending.end(), [](char16_t c) { return c < 0x80; }))
+            return ascii::equalNoCase(ending, pas);
+        return platform::upperCase(ending) == pas;
+    };
+    for (platform::XmlElement &element : elements) {
         if (element.name != u"DCCReference")
             continue;
-        const std::u16string *include = attribute(element, u"Include");
-        // Upper case maps character by character, so the ending alone tells.
-        constexpr std::u16string_view pas = u".PAS";
-        if (include && include->size() >= pas.size()
-            && platform::upperCase(
-                       std::u16string_view(*include).substr(include->size() - pas.size()))
-                    == pas)
-            units.push_back({ *include, element.line });
+        std::u16string *include = attribute(element, u"Include");
+        if (include && endsInPas(*include))
+            units.push_back({ std::move(*include), element.line });
     }
     return units;
 }

@@ -34,7 +34,7 @@ bool dprojBelongsTo(const std::vector<platform::XmlElement> &elements, FolderCac
 const std::vector<std::u16string> &dprojElementNames();
 
 // The units `elements` list, in document order.
-std::vector<DprojUnit> dprojUnits(const std::vector<platform::XmlElement> &elements);
+std::vector<DprojUnit> dprojUnits(std::vector<platform::XmlElement> elements);
 
 // What two unit paths are compared by: the upper case, with "/" read as "\".
 std::u16string unitKey(std::u16string_view path);

@@ -74,6 +74,18 @@ std::optional<std::size_t> firstWith(const Entries &entries, const std::vector<s
     return *at;
 }
 
+// A name of a system's path as the cache keeps names (UTF-8): the same bytes where the system's
+// names are bytes.
+std::string_view keptName(std::string_view name)
+{
+    return name;
+}
+template<typename Char>
+std::string keptName(std::basic_string_view<Char> name)
+{
+    return nameOf(fs::path(name));
+}
+
 } // namespace
 
 // A folder as far as it has been read, and the folders below it that have been looked at.
@@ -145,15 +157,43 @@ FolderCache::Folder &FolderCache::folderAt(const fs::path &folder)
 {
     if (m_lastNode && folder.native() == m_lastFolder)
         return *m_lastNode;
-    // Windows takes ".." away from a path before it looks at the disk, and so does the cache.
-    Folder *at = m_top.get();
-    for (const fs::path &part : folder.lexically_normal()) {
-        if (!part.empty()) // empty after a trailing separator
-            at = &child(*at, nameOf(part));
+    Folder *at = plainFolderAt(folder.native());
+    if (!at) {
+        // Windows takes ".." away from a path before it looks at the disk, and so does the cache.
+        at = m_top.get();
+        for (const fs::path &part : folder.lexically_normal()) {
+            if (!part.empty()) // empty after a trailing separator
+                at = &child(*at, nameOf(part));
+        }
     }
     m_lastFolder = folder.native();
     m_lastNode = at;
     return *at;
+}
+
+FolderCache::Folder *FolderCache::plainFolderAt(const fs::path::string_type &folder)
+{
+    // Only "/" and names, each after one "/", and only where "/" is the system's own separator:
+    // elsewhere the normal form changes the separators.
+    using Text = std::basic_string_view<fs::path::value_type>;
+    constexpr auto slash = fs::path::value_type('/');
+    if (fs::path::preferred_separator != slash || folder.empty() || folder[0] != slash
+        || (folder.size() > 1 && folder[1] == slash))
+        return nullptr;
+    Folder *at = &child(*m_top, "/");
+    for (std::size_t start = 1; start < folder.size();) {
+        std::size_t end = folder.find(slash, start);
+        if (end == Text::npos)
+            end = folder.size();
+        const Text name = Text(folder).substr(start, end - start);
+        if (name.empty()
+            || (name.size() <= 2 && name.find_first_not_of(fs::path::value_type('.')) == Text::npos)
+            || (end + 1 < folder.size() && folder[end + 1] == slash))
+            return nullptr; // ".", "..", or a doubled separator
+        at = &child(*at, keptName(name));
+        start = end + 1;
+    }
+    return at;
 }
 
 FolderCache::Folder &FolderCache::child(Folder &parent, std::string_view name)

@@ -139,7 +139,7 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
         return std::nullopt;
     }
     // Only the elements compared are kept: a large .dproj is mostly the IDE's deployment lists.
-    const auto elements = platform::readXmlElements(*bytes, reason, dprojElementNames());
+    auto elements = platform::readXmlElements(*bytes, reason, dprojElementNames());
     if (!elements) {
         unreadable.insert(path);
         error(dproj.name, 0, reason);
@@ -147,7 +147,7 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
     }
     if (!dprojBelongsTo(*elements, folders, folder, projectName))
         return std::nullopt;
-    dproj.units = dprojUnits(*elements);
+    dproj.units = dprojUnits(std::move(*elements));
     if (dproj.units.empty())
         return std::nullopt; // a package's .dproj often lists only the packages it requires
     return dproj;
