@@ -173,8 +173,8 @@ FolderCache::Folder &FolderCache::folderAt(const fs::path &folder)
 
 FolderCache::Folder *FolderCache::plainFolderAt(const fs::path::string_type &folder)
 {
-    // Only "/" and names, each after one "/", and only where "/" is the system's own separator:
-    // elsewhere the normal form changes the separators.
+    // Only "/" and names, each after one "/" ("." among them), and only where "/" is the
+    // system's own separator: elsewhere the normal form changes the separators.
     using Text = std::basic_string_view<fs::path::value_type>;
     constexpr auto slash = fs::path::value_type('/');
     if (fs::path::preferred_separator != slash || folder.empty() || folder[0] != slash
@@ -186,11 +186,12 @@ FolderCache::Folder *FolderCache::plainFolderAt(const fs::path::string_type &fol
         if (end == Text::npos)
             end = folder.size();
         const Text name = Text(folder).substr(start, end - start);
-        if (name.empty()
-            || (name.size() <= 2 && name.find_first_not_of(fs::path::value_type('.')) == Text::npos)
+        constexpr auto dot = fs::path::value_type('.');
+        if (name.empty() || (name.size() == 2 && name[0] == dot && name[1] == dot)
             || (end + 1 < folder.size() && folder[end + 1] == slash))
-            return nullptr; // ".", "..", or a doubled separator
-        at = &child(*at, keptName(name));
+            return nullptr; // "..", or a doubled separator
+        if (name.size() != 1 || name[0] != dot) // "." is the folder it stands in
+            at = &child(*at, keptName(name));
         start = end + 1;
     }
     return at;

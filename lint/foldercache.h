@@ -96,8 +96,8 @@ private:
     Folder *nodeNamedBy(const std::filesystem::path &relative);
     // The node of `folder` in the tree, and one below `parent`: made when first asked for.
     Folder &folderAt(const std::filesystem::path &folder);
-    // The same for a path that is already in its normal form, found without taking it apart;
-    // nothing for any other.
+    // The same for a path whose normal form only leaves out its "." names, found without
+    // taking it apart; nothing for any other.
     Folder *plainFolderAt(const std::filesystem::path::string_type &folder);
     static Folder &child(Folder &parent, std::string_view name);
     // The node of the folder `parent`'s entry `i` names.
