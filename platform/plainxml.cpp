@@ -1,13 +1,13 @@
 // readXmlElements: the documents the IDE writes read without the parser, the others by it.
 //
-// A .dproj is plain XML: ASCII, elements and attributes with names of letters and digits, the
-// five named entities at most, a comment here and there. Lint reads thousands of them, and a
-// parser spends most of its time on what such a document never holds (encodings, a document
-// type, namespaces, hash tables safe from crafted names). This reader takes a document only
-// when every part of it is of that plain kind and well-formed, so that what it gives is what the
-// parser would; anything else (another encoding, a byte outside ASCII, a character reference, a
-// break inside an attribute's value, any error at all) is handed to the parser, which reads it
-// and words its errors as before.
+// A .dproj is plain XML: UTF-8, elements and attributes with names of ASCII letters and
+// digits, the five named entities at most, a comment or a CDATA section here and there. Lint reads
+// thousands of them, and a parser spends most of its time on what such a document never holds
+// (encodings, a document type, namespaces, hash tables safe from crafted names). This reader takes
+// a document only when every part of it is of that plain kind and well-formed, so that what it
+// gives is what the parser would; anything else (another encoding, a name outside ASCII, a
+// character reference, a break inside an attribute's value, any error at all) is handed to the
+// parser, which reads it and words its errors as before.
 #include "platform.h"
 #include "utf.h"
 
@@ -36,35 +36,73 @@ bool isNameChar(char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
-// Whether every byte of `bytes` is ASCII that XML allows: no control character but tab, CR
-// and LF, and no DEL. Eight bytes at a time; only a word that holds a byte below a space (most
-// often a line break) is looked at byte by byte.
-bool isPlainAscii(std::string_view bytes)
+// The length of the UTF-8 character at `at` (of `size` bytes) when it is one a plain document
+// holds: any but the C1 controls, the surrogates, U+FFFE and U+FFFF, and encoded in its
+// shortest form; 0 otherwise.
+std::size_t plainCharacterLength(const unsigned char *at, std::size_t size)
+{
+    const unsigned char lead = at[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the range of the byte after the lead
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        low = lead == 0xC2 ? 0xA0 : 0x80; // not U+0080 to U+009F
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (size < length || at[1] < low || at[1] > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (at[k] < 0x80 || at[k] > 0xBF)
+            return 0;
+    }
+    if (lead == 0xEF && at[1] == 0xBF && at[2] >= 0xBE)
+        return 0; // U+FFFE and U+FFFF
+    return length;
+}
+
+// Whether `bytes` is UTF-8 of the characters a plain document holds: no control character but
+// tab, CR and LF, no DEL, and outside ASCII as plainCharacterLength tells. Eight bytes at a
+// time; only a word that holds a byte below a space (most often a line break) or above ASCII is
+// looked at byte by byte.
+bool isPlainText(std::string_view bytes)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t tops = ones << 7;
-    const auto byteAllowed = [](unsigned char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
-    };
+    const auto *const data = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & tops) != 0)
-            return false;
-        // With every top bit clear, a byte below 0x20 borrows when 0x20 is taken from it, and
-        // DEL is the byte that 0x7F turns to zero.
-        const std::uint64_t deleted = word ^ (0x7F * ones);
-        if ((((word - 0x20 * ones) | (deleted - ones)) & ~word & tops) == 0)
-            continue;
-        for (std::size_t k = i; k < i + 8; ++k) {
-            if (!byteAllowed(static_cast<unsigned char>(bytes[k])))
-                return false;
+    while (i < bytes.size()) {
+        if (i + 8 <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            // With every top bit clear, a byte below 0x20 borrows when 0x20 is taken from it,
+            // and DEL is the byte that 0x7F turns to zero.
+            const std::uint64_t deleted = word ^ (0x7F * ones);
+            if ((word & tops) == 0 && (((word - 0x20 * ones) | (deleted - ones)) & tops) == 0) {
+                i += 8;
+                continue;
+            }
         }
-    }
-    for (; i < bytes.size(); ++i) {
-        if (!byteAllowed(static_cast<unsigned char>(bytes[i])))
+        const unsigned char c = data[i];
+        if (c >= 0x80) {
+            const std::size_t length = plainCharacterLength(data + i, bytes.size() - i);
+            if (length == 0)
+                return false;
+            i += length;
+        } else if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else {
             return false;
+        }
     }
     return true;
 }
@@ -87,7 +125,8 @@ const char *valueStop(const char *at, const char *end, char quote)
             != 0)
             break;
     }
-    while (at != end && *at != quote && *at != '&' && *at != '<' && *at >= ' ')
+    while (at != end && *at != quote && *at != '&' && *at != '<'
+           && static_cast<unsigned char>(*at) >= 0x20)
         ++at;
     return at;
 }
@@ -118,7 +157,7 @@ public:
     {
         if (m_document.starts_with("\xEF\xBB\xBF"))
             m_at += 3;
-        if (!isPlainAscii(std::string_view(m_at, std::size_t(m_end - m_at))))
+        if (!isPlainText(std::string_view(m_at, std::size_t(m_end - m_at))))
             return std::nullopt;
         if (startsWith("<?xml") && !declaration())
             return std::nullopt;
@@ -347,7 +386,7 @@ private:
             if (!attributeValue(quote, element ? &m_value : nullptr))
                 return false;
             if (element)
-                element->attributes.emplace_back(widened(attribute), widened(m_value));
+                element->attributes.emplace_back(widened(attribute), utf::fromUtf8(m_value));
         }
         if (!ended)
             m_open.push_back({ tagName, element ? m_elements.size() - 1 : notKept });
@@ -368,15 +407,24 @@ private:
         return true;
     }
 
-    // Character data up to the next '<', given to the element open last when it is kept: its
-    // line breaks made LF, as XML reads them.
+    // `data` given to `kept`, its line breaks made LF, as XML reads them.
+    static void appendData(std::u16string &kept, std::string_view data)
+    {
+        for (std::size_t cr = data.find('\r'); cr != std::string_view::npos; cr = data.find('\r')) {
+            utf::appendFromUtf8(kept, data.substr(0, cr));
+            kept += u'\n';
+            data.remove_prefix(cr + 1 < data.size() && data[cr + 1] == '\n' ? cr + 2 : cr + 1);
+        }
+        utf::appendFromUtf8(kept, data);
+    }
+
+    // Character data up to the next '<', given to the element open last when it is kept.
     bool text()
     {
-        const char *const from = m_at;
         const auto lt =
                 static_cast<const char *>(std::memchr(m_at, '<', std::size_t(m_end - m_at)));
         const char *const to = lt ? lt : m_end;
-        const std::string_view data(from, std::size_t(to - from));
+        const std::string_view data(m_at, std::size_t(to - m_at));
         if (data.find("]]>") != std::string_view::npos)
             return false;
         const std::size_t element = m_open.back().element;
@@ -386,22 +434,35 @@ private:
         }
         std::u16string *const kept = element == notKept ? nullptr : &m_elements[element].text;
         while (m_at != to) {
-            char c = *m_at;
-            if (c == '&') {
-                c = entity();
-                if (c == 0 || m_at > to)
-                    return false;
-            } else {
-                ++m_at;
-                if (c == '\r') {
-                    c = '\n';
-                    if (m_at != to && *m_at == '\n')
-                        ++m_at;
-                }
-            }
+            const auto amp =
+                    static_cast<const char *>(std::memchr(m_at, '&', std::size_t(to - m_at)));
+            const char *const runEnd = amp ? amp : to;
+            if (kept)
+                appendData(*kept, std::string_view(m_at, std::size_t(runEnd - m_at)));
+            m_at = runEnd;
+            if (m_at == to)
+                break;
+            const char c = entity();
+            if (c == 0)
+                return false;
             if (kept)
                 *kept += char16_t(c);
         }
+        return true;
+    }
+
+    // <![CDATA[ ... ]]> at m_at, its text given as it stands to the element open last when it is
+    // kept.
+    bool cdata()
+    {
+        m_at += 9;
+        const std::string_view rest(m_at, std::size_t(m_end - m_at));
+        const std::size_t end = rest.find("]]>");
+        if (end == std::string_view::npos)
+            return false;
+        if (const std::size_t element = m_open.back().element; element != notKept)
+            appendData(m_elements[element].text, rest.substr(0, end));
+        m_at += end + 3;
         return true;
     }
 
@@ -416,6 +477,9 @@ private:
                     return false;
             } else if (startsWith("<!--")) {
                 if (m_open.empty() || !comment())
+                    return false;
+            } else if (startsWith("<![CDATA[")) {
+                if (m_open.empty() || !cdata())
                     return false;
             } else {
                 bool ended = false;

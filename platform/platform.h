@@ -141,7 +141,8 @@ readXmlElements(std::string_view bytes, std::string &reason,
                 const std::vector<std::u16string> &kept = {});
 
 // The same, read by the parser alone, without the shortcut readXmlElements takes through a
-// plain document (ASCII, no character references, no namespaces: what the IDE writes).
+// plain document (UTF-8, names in ASCII, no character references, no namespaces: what the
+// IDE writes).
 std::optional<std::vector<XmlElement>>
 parseXmlElements(std::string_view bytes, std::string &reason,
                  const std::vector<std::u16string> &kept = {});

@@ -249,6 +249,9 @@ TEST(Xml, ReadsPlainDocumentsAsTheParserDoes)
             "    <DCCReference Include='a &amp; b &lt;&gt;&quot;&apos;.pas' Other = \"x\"/>\r"
             "    <DCCReference Include=\"Unit1.pas\"/><MainSource>\r\nApp\r\r.dpr "
             "&amp;</MainSource>\n"
+            "    <DCCReference Include=\"M\xC3\xBCller\xE2\x82\xAC\xF0\x9D\x84\x9E.pas\"/>\r\n"
+            "    <PostBuildEvent><![CDATA[copy \"a\" <b>\r\n]]></PostBuildEvent>\r\n"
+            "    <MainSource>a<![CDATA[<&\r\r\n]]>\xC3\xA9</MainSource>\r\n"
             "  </ItemGroup>\r\n"
             "</Project>\r\n<!-- after -->\r\n";
     const std::vector<std::u16string> kept = { u"DCCReference", u"MainSource" };
@@ -310,6 +313,29 @@ TEST(Xml, ReadsPlainDocumentsAsTheParserDoes)
                                   "<a>\xC3\xA9</a>",
                                   "<a:b xmlns:a=\"u\"/>",
                                   "<a.b-c_d/>",
+                                  "<a b=\"\xC3\xA9\xE2\x82\xAC\"/>",
+                                  "<\xC3\xA9/>",
+                                  "<a\xC3\xA9/>",
+                                  "<a>\xC2\x85</a>",
+                                  "<a>\xC0\x80</a>",
+                                  "<a>\xE0\x80\x80</a>",
+                                  "<a>\xED\xA0\x80</a>",
+                                  "<a>\xEF\xBF\xBE</a>",
+                                  "<a>\xEF\xBF\xBF</a>",
+                                  "<a>\xEF\xBF\xBD</a>",
+                                  "<a>\xF4\x90\x80\x80</a>",
+                                  "<a>\xF0\x8F\xBF\xBF</a>",
+                                  "<a>\xC3</a>",
+                                  "<a>\xE2\x82</a>",
+                                  "<a>\x80</a>",
+                                  "<a>\xFF</a>",
+                                  "<a><![CDATA[x]]>y</a>",
+                                  "<a><![CDATA[]]></a>",
+                                  "<a><![CDATA[x]></a>",
+                                  "<![CDATA[x]]><a/>",
+                                  "<a/><![CDATA[x]]>",
+                                  "<a><![CDATA[a]]]]></a>",
+                                  "<a><![cdata[x]]></a>",
                                   "<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
                                   "<?xml version=\"1.1\"?><a/>",
                                   "<?xml version=\"1.0\" encoding=\"latin1\"?><a/>",
@@ -325,7 +351,7 @@ TEST(Xml, ReadsPlainDocumentsAsTheParserDoes)
     }
     // Every document a byte or two from the IDE's: changed to one of the characters XML reads
     // apart, left out, or doubled.
-    constexpr std::string_view telling = "<>&;#\"'=/!?-[]:x\r\n\t \x7F\xC3\x80";
+    constexpr std::string_view telling = "<>&;#\"'=/!?-[]:x\r\n\t \x7F\xC3\x80\xBF\xEF\xED";
     std::uint32_t random = 2026;
     const auto next = [&](std::uint32_t below) {
         random = random * 1664525U + 1013904223U;
