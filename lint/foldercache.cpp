@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -76,14 +77,13 @@ std::optional<std::size_t> firstWith(const Entries &entries, const std::vector<s
 
 // A name of a system's path as the cache keeps names (UTF-8): the same bytes where the system's
 // names are bytes.
-std::string_view keptName(std::string_view name)
-{
-    return name;
-}
 template<typename Char>
-std::string keptName(std::basic_string_view<Char> name)
+auto keptName(std::basic_string_view<Char> name)
 {
-    return nameOf(fs::path(name));
+    if constexpr (std::is_same_v<Char, char>)
+        return name;
+    else
+        return nameOf(fs::path(name));
 }
 
 } // namespace
