@@ -202,8 +202,10 @@ Linter::Project Linter::projectOf(const std::string &name, const std::string &fi
     Project project;
     project.name = name;
     project.folder = folderOf(file);
-    for (pascal::ClauseEntry &entry : pascal::clauseEntries(text))
-        project.entries.push_back({ std::move(entry), {}, {}, false, std::nullopt });
+    const std::vector<pascal::ClauseEntry> entries = pascal::clauseEntries(text);
+    project.entries.reserve(entries.size());
+    for (const pascal::ClauseEntry &entry : entries)
+        project.entries.push_back({ entry, {}, {}, false, std::nullopt });
     return project;
 }
 
