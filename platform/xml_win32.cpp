@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -64,6 +65,13 @@ UINT lineNumber(IXmlReader *reader)
     return line;
 }
 
+UINT linePosition(IXmlReader *reader)
+{
+    UINT position = 0;
+    reader->GetLinePosition(&position);
+    return position;
+}
+
 using CreateReader = HRESULT(WINAPI *)(REFIID, void **, IMalloc *);
 using CreateMemoryStream = IStream *(WINAPI *)(const BYTE *, UINT);
 
@@ -107,15 +115,20 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
     constexpr std::size_t notKept = std::size_t(-1);
     XmlNodeType type = XmlNodeType_None;
     HRESULT result = S_OK;
-    // Some versions of XmlLite (Wine's) answer a document cut off inside an element not with
-    // an error but with the same text node again and again. XmlLite never gives two text nodes
-    // of one kind in a row otherwise: such a pair ends the reading, and the open element makes
-    // it a failure.
+    // Some versions of XmlLite (Wine's) answer a document cut off inside an element, or inside
+    // a CDATA section, not with an error but with the same text node again and again. XmlLite
+    // never gives two text nodes of one kind in a row otherwise, nor two CDATA sections at one
+    // place: such a pair ends the reading, and the open element makes it a failure.
     XmlNodeType previous = XmlNodeType_None;
+    std::pair<UINT, UINT> previousPlace;
     while ((result = reader.p->Read(&type)) == S_OK && type != XmlNodeType_None) {
-        if (type == previous && (type == XmlNodeType_Whitespace || type == XmlNodeType_Text))
+        const std::pair<UINT, UINT> place(lineNumber(reader.p), linePosition(reader.p));
+        if (type == previous
+            && (type == XmlNodeType_Whitespace || type == XmlNodeType_Text
+                || (type == XmlNodeType_CDATA && place == previousPlace)))
             break;
         previous = type;
+        previousPlace = place;
         switch (type) {
         case XmlNodeType_Element: {
             XmlElement element;
