@@ -272,16 +272,22 @@ FolderCache::Folder *FolderCache::nodeNamedBy(const fs::path &relative)
         || std::any_of(relative.begin(), relative.end(),
                        [](const fs::path &part) { return part == ".."; }))
         return nullptr;
+    const fs::path &current = currentFolder();
+    // A path too long to be opened whole is opened relative only.
+    const std::size_t longest = platform::longestPath();
+    if (current.empty() || relative.native().size() > longest
+        || current.native().size() + 1 + relative.native().size() > longest)
+        return nullptr;
+    return &folderAt(current / relative);
+}
+
+const fs::path &FolderCache::currentFolder()
+{
     if (!m_currentFolder) {
         std::error_code unknown;
         m_currentFolder = fs::current_path(unknown);
     }
-    // A path too long to be opened whole is opened relative only.
-    const std::size_t longest = platform::longestPath();
-    if (m_currentFolder->empty() || relative.native().size() > longest
-        || m_currentFolder->native().size() + 1 + relative.native().size() > longest)
-        return nullptr;
-    return &folderAt(*m_currentFolder / relative);
+    return *m_currentFolder;
 }
 
 FolderCache::Folder &FolderCache::indexed(Folder &at)
@@ -510,8 +516,8 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
         if (!folder.listing)
             return;
         const bool controlInFolder = hasControlCharacter(relative);
-        std::optional<std::uint32_t>
-                kept; // the folder's index in index->folders, once it has a file
+        // The folder's index in index->folders, once it has a file.
+        std::optional<std::uint32_t> kept;
         for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             const Entry &entry = folder.entries[i];
             if (entry.isFile) {

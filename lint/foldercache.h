@@ -37,6 +37,9 @@ public:
         return m_disk.read(path, maxBytes, reason);
     }
 
+    // The current folder, asked of the system once for the run; empty when it cannot be told.
+    const std::filesystem::path &currentFolder();
+
     // A name in a folder, as stored and in the text compared; the cache holds what the views
     // show for as long as it lives.
     struct Entry

@@ -173,7 +173,7 @@ fs::path Linter::folderOf(const std::string &file)
 {
     std::error_code error;
     if (file == "-")
-        return fs::current_path(error);
+        return m_folders.currentFolder();
     // A name that goes on from the last one's folder part without a separator (nor a drive's
     // colon) lies in the same folder.
     const bool sameFolder = m_lastFolderPart && file.starts_with(*m_lastFolderPart)
@@ -182,12 +182,11 @@ fs::path Linter::folderOf(const std::string &file)
         // The current folder stays for the run: asked of the system once, not for each folder.
         // A name with a root of its own is made absolute by the system, which knows its rules.
         const fs::path path = pathOf(file);
-        if (!m_currentFolder)
-            m_currentFolder = fs::current_path(error);
+        const fs::path &current = m_folders.currentFolder();
         const fs::path absolute =
-                path.has_root_name() || path.has_root_directory() || m_currentFolder->empty()
+                path.has_root_name() || path.has_root_directory() || current.empty()
                 ? fs::absolute(path, error)
-                : *m_currentFolder / path;
+                : current / path;
         m_lastProjectFolder = absolute.lexically_normal().parent_path();
         m_lastFolderPart = folderPart(file);
     }

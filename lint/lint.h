@@ -105,6 +105,5 @@ private:
     // The folder part of the last project file's name as written, and its folder.
     std::optional<std::string> m_lastFolderPart;
     std::filesystem::path m_lastProjectFolder;
-    std::optional<std::filesystem::path> m_currentFolder; // asked for once
     bool m_found = false;
 };

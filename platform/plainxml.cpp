@@ -10,6 +10,7 @@
 // parser, which reads it and words its errors as before.
 #include "platform.h"
 #include "utf.h"
+#include "xmllines.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +36,10 @@ bool isNameChar(char c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
+
+// Eight bytes packed in a word: 1 in each, and the top bit of each.
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t tops = ones << 7;
 
 // The length of the UTF-8 character at `at` (of `size` bytes) when it is one a plain document
 // holds: any but the C1 controls, the surrogates, U+FFFE and U+FFFF, and encoded in its
@@ -76,8 +81,6 @@ std::size_t plainCharacterLength(const unsigned char *at, std::size_t size)
 // looked at byte by byte.
 bool isPlainText(std::string_view bytes)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = ones << 7;
     const auto *const data = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -113,8 +116,6 @@ bool isPlainText(std::string_view bytes)
 // and a byte below a space borrows when a space is taken from it.
 const char *valueStop(const char *at, const char *end, char quote)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t tops = ones << 7;
     const auto holdsZero = [](std::uint64_t word) { return (word - ones) & ~word & tops; };
     const std::uint64_t quotes = std::uint64_t(static_cast<unsigned char>(quote)) * ones;
     for (; end - at >= 8; at += 8) {
@@ -320,19 +321,10 @@ private:
         }
     }
 
-    // The 1-based line of `at`: CR LF, LF and a lone CR each end one. Counted on from the last
-    // element asked about.
+    // The 1-based line of `at`: counted on from the last element asked about.
     std::size_t lineOf(const char *at)
     {
-        const auto next = [&](const char *from, char c) {
-            return static_cast<const char *>(std::memchr(from, c, std::size_t(at - from)));
-        };
-        for (const char *lf = next(m_counted, '\n'); lf; lf = next(lf + 1, '\n'))
-            ++m_line;
-        for (const char *cr = next(m_counted, '\r'); cr; cr = next(cr + 1, '\r')) {
-            if (cr + 1 == at || cr[1] != '\n')
-                ++m_line;
-        }
+        m_line += lineBreaksBetween(m_counted, at);
         m_counted = at;
         return m_line;
     }

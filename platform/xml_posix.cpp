@@ -1,12 +1,12 @@
 // parseXmlElements with expat, linked into the program so that it stays self-contained.
 #include "platform.h"
 #include "utf.h"
+#include "xmllines.h"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -56,18 +56,8 @@ std::size_t lineOfElement(Reading &reading)
     if (!reading.countsLines || at < 0 || std::size_t(at) < reading.countedTo
         || std::size_t(at) > reading.document.size())
         return std::size_t(XML_GetCurrentLineNumber(reading.parser));
-    // Every LF, and every CR but one an LF follows, each looked for at the speed of memchr.
-    const char *const first = reading.document.data() + reading.countedTo;
-    const char *const last = reading.document.data() + at;
-    const auto next = [&](const char *from, char c) {
-        return static_cast<const char *>(std::memchr(from, c, std::size_t(last - from)));
-    };
-    for (const char *lf = next(first, '\n'); lf; lf = next(lf + 1, '\n'))
-        ++reading.line;
-    for (const char *cr = next(first, '\r'); cr; cr = next(cr + 1, '\r')) {
-        if (cr + 1 == last || cr[1] != '\n')
-            ++reading.line;
-    }
+    reading.line += lineBreaksBetween(reading.document.data() + reading.countedTo,
+                                      reading.document.data() + at);
     reading.countedTo = std::size_t(at);
     return reading.line;
 }
