@@ -1,5 +1,6 @@
 #include "printedname.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -37,9 +38,14 @@ std::size_t sequenceLength(std::string_view text)
     return length;
 }
 
-bool isControl(unsigned char c)
+// Whether the UTF-8 sequence of `length` bytes at the start of `text` is a control character:
+// C0, DEL, or C1 (U+0080 to U+009F, C2 80 to C2 9F), which terminals and log viewers act on.
+bool isControl(std::string_view text, std::size_t length)
 {
-    return c < 0x20 || c == 0x7F;
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (length == 1)
+        return c < 0x20 || c == 0x7F;
+    return length == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
 }
 
 bool isForeignBackslash(char c)
@@ -70,9 +76,10 @@ std::string escaped(std::string_view text, bool quoting)
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = sequenceLength(text.substr(i));
         const auto c = static_cast<unsigned char>(text[i]);
-        if (length == 0 || isControl(c)) {
-            appendEscape(out, c);
-            ++i;
+        if (length == 0 || isControl(text.substr(i), length)) {
+            // A C1 control is shown as its two bytes, as git shows the bytes it quotes.
+            for (std::size_t end = i + std::max<std::size_t>(length, 1); i < end; ++i)
+                appendEscape(out, static_cast<unsigned char>(text[i]));
             continue;
         }
         if (quoting && (c == '"' || c == '\\'))
@@ -89,7 +96,8 @@ bool needsQuotes(std::string_view name)
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t length = sequenceLength(name.substr(i));
         const auto c = static_cast<unsigned char>(name[i]);
-        if (length == 0 || isControl(c) || c == '"' || isForeignBackslash(char(c)))
+        if (length == 0 || isControl(name.substr(i), length) || c == '"'
+            || isForeignBackslash(char(c)))
             return true;
         i += length;
     }
@@ -100,7 +108,7 @@ bool needsQuotes(std::string_view name)
 
 std::string printedName(std::string_view name)
 {
-    if (!needsQuotes(name))
+    if (!name.empty() && !needsQuotes(name))
         return std::string(name);
     return '"' + escaped(name, true) + '"';
 }

@@ -354,8 +354,8 @@ TEST_F(LintRules, ReadsEachFolderOnce)
     EXPECT_EQ(disk.kindsAsked(), 1);
 }
 
-// Names are printed as they are unless they would break a line or be misread; then quoted as
-// git quotes paths.
+// Names are printed as they are unless they would break a line, be misread or be acted on by a
+// terminal (an escape sequence, C1's single-character CSI); then quoted as git quotes paths.
 TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
 {
     const bool backslashSeparates = std::filesystem::path::preferred_separator == '\\';
@@ -369,11 +369,19 @@ TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
         { "\xED\xA0\x80.dpr", "\"\\355\\240\\200.dpr\"" }, // a surrogate, not UTF-8
         { "a\\b.dpr", backslashSeparates ? "a\\b.dpr" : "\"a\\\\b.dpr\"" },
         { "a\\b\n.dpr", "\"a\\\\b\\n.dpr\"" },
+        { "\x1B[31mred\xC2\x9B"
+          "2J.dpr",
+          "\"\\033[31mred\\302\\2332J.dpr\"" }, // C0, C1
+        { "\xC2\xA0nbsp.dpr", "\xC2\xA0nbsp.dpr" }, // U+00A0 is no control
+        { "", "\"\"" },
     };
     for (const auto &[name, printed] : cases)
         EXPECT_EQ(printedName(name), printed) << name;
     EXPECT_EQ(printedText("Cannot open file \"/a\nb\". reason"),
               "Cannot open file \"/a\\nb\". reason");
+    EXPECT_EQ(printedText("a\xC2\x85"
+                          "b\xC2\x9F"),
+              "a\\302\\205b\\302\\237");
 }
 
 // A walk takes files and links to files inside the folder named; links that lead out of it,
