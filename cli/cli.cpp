@@ -170,6 +170,12 @@ private:
         if (!bytes.empty())
             output(bytes);
     }
+    ExitCode exitCode() const
+    {
+        if (m_failed)
+            return ExitCode::Error;
+        return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
+    }
     void endFindings();
     void say(const std::string &line)
     {
@@ -179,10 +185,13 @@ private:
     }
     // Says `reason` about `name` (at `line`, where not 0) on standard error, on one line
     // whatever the name holds.
+    // The log of a format that keeps one holds it too, a note also under --quiet: -q quiets
+    // the terminal, not the record of what the run left out.
     void error(const std::string &name, const std::string &reason, long line = 0)
     {
         say(std::string(programName) + ": error: " + printedLocation(name, line) + ": "
             + printedText(reason));
+        m_findings.said({ true, name, line, reason });
         m_failed = true;
     }
     void note(const std::string &name, const std::string &what, long line = 0)
@@ -190,6 +199,7 @@ private:
         if (!m_arguments.quiet)
             say(std::string(programName) + ": note: " + printedLocation(name, line) + ": "
                 + printedText(what));
+        m_findings.said({ false, name, line, what });
     }
     std::string encoded(const FileRewrite &rewrite) const
     {
@@ -238,6 +248,12 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     if (linting)
         platform::prepareMemory(lintMemory, platform::MemoryUse::AsTheWorkGoes);
     for (const std::string &argument : m_arguments.files) {
+        if (argument.empty()) {
+            // The system would be asked for a file named "" and answer with a reason that
+            // names nothing.
+            error(argument, "an empty file name names no file");
+            continue;
+        }
         bool unreadable = false;
         const std::vector<std::string> files = filesOf(
                 walked, argument,
@@ -257,18 +273,18 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         }
     }
     endFindings();
-    if (m_failed)
-        return ExitCode::Error;
-    return m_wouldChange ? ExitCode::WouldChange : ExitCode::Ok;
+    return exitCode();
 }
 
 // Writes what the format keeps for the end of the run: the SARIF log, with names taken relative
-// to the current folder, which code scanning reads as the checkout's.
+// to the current folder, which code scanning reads as the checkout's, and the exit status the
+// run has come to.
 void Runner::endFindings()
 {
     std::error_code unknown;
     const std::filesystem::path current = std::filesystem::current_path(unknown);
-    outputAll(m_findings.end(KELVANE_VERSION, unknown ? std::filesystem::path() : current));
+    outputAll(m_findings.end(exitCode(), KELVANE_VERSION,
+                             unknown ? std::filesystem::path() : current));
 }
 
 std::string Runner::readInput(const std::string &file)

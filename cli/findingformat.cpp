@@ -1,6 +1,7 @@
 #include "findingformat.h"
 
 #include "arguments.h"
+#include "printedname.h"
 #include "utf.h"
 #include "walk.h"
 
@@ -117,27 +118,70 @@ Json sarifRules()
     return rules;
 }
 
-Json sarifResult(const Finding &finding, const fs::path &currentFolder, std::string_view stdinName)
+// Where `file` is, for a result or a notification: its URI, or for standard input a description.
+Json artifactLocation(const std::string &file, const fs::path &currentFolder,
+                      std::string_view stdinName)
 {
     Json artifact = Json::object();
-    if (finding.file == stdinName)
+    if (file == stdinName)
         artifact["description"] = { { "text", "standard input" } };
     else
-        artifact["uri"] = uriReference(finding.file, currentFolder);
+        artifact["uri"] = uriReference(file, currentFolder);
+    return artifact;
+}
+
+Json sarifLocation(const std::string &file, long line, const fs::path &currentFolder,
+                   std::string_view stdinName)
+{
     Json physical = Json::object();
-    physical["artifactLocation"] = std::move(artifact);
-    if (finding.line > 0)
-        physical["region"]["startLine"] = finding.line;
+    physical["artifactLocation"] = artifactLocation(file, currentFolder, stdinName);
+    if (line > 0)
+        physical["region"]["startLine"] = line;
     Json location = Json::object();
     location["physicalLocation"] = std::move(physical);
+    return location;
+}
+
+Json sarifMessage(std::string_view text)
+{
+    return { { "text", printedText(text) } };
+}
+
+Json sarifResult(const Finding &finding, const fs::path &currentFolder, std::string_view stdinName)
+{
     const std::size_t index = indexOf(finding.rule);
     Json result = Json::object();
     result["ruleId"] = ruleInfos[index].id;
     result["ruleIndex"] = index;
     result["level"] = sarifLevel(finding.level);
-    result["message"]["text"] = utf::toUtf8(finding.message);
-    result["locations"] = Json::array({ std::move(location) });
+    result["message"] = sarifMessage(utf::toUtf8(finding.message));
+    result["locations"] =
+            Json::array({ sarifLocation(finding.file, finding.line, currentFolder, stdinName) });
     return result;
+}
+
+// The run's one invocation: whether it succeeded and its exit status, which a reader of the log
+// needs to tell a partial log from a whole one, with every error and note it said.
+Json sarifInvocation(const RunOutcome &outcome, const fs::path &currentFolder,
+                     std::string_view stdinName)
+{
+    Json notifications = Json::array();
+    for (const Notification &said : outcome.notifications) {
+        Json notification = Json::object();
+        notification["level"] = said.error ? "error" : "note";
+        notification["message"] = sarifMessage(said.text);
+        if (!said.file.empty())
+            notification["locations"] =
+                    Json::array({ sarifLocation(said.file, said.line, currentFolder, stdinName) });
+        notifications.push_back(std::move(notification));
+    }
+    Json invocation = Json::object();
+    invocation["executionSuccessful"] = outcome.exitCode != ExitCode::Error;
+    invocation["exitCode"] = int(outcome.exitCode);
+    if (currentFolder.is_absolute())
+        invocation["workingDirectory"]["uri"] = uriReference(nameOf(currentFolder), {}) + "/";
+    invocation["toolExecutionNotifications"] = std::move(notifications);
+    return invocation;
 }
 
 } // namespace
@@ -153,28 +197,41 @@ std::optional<FindingFormat> findingFormatNamed(std::string_view name)
     return std::nullopt;
 }
 
-std::string githubLine(const Finding &finding)
+std::string githubLine(const Finding &finding, std::string_view stdinName)
 {
     std::string line = finding.level == Level::Error ? "::error" : "::warning";
-    line += " file=" + githubEscaped(finding.file, true);
+    // Standard input is no file of the repository: an annotation naming it would point nowhere.
+    std::string properties;
+    if (finding.file != stdinName)
+        properties = "file=" + githubEscaped(printedText(finding.file), true);
     if (finding.line > 0)
-        line += ",line=" + std::to_string(finding.line);
-    return line + "::" + githubEscaped(utf::toUtf8(finding.message), false) + "\n";
+        properties += (properties.empty() ? "line=" : ",line=") + std::to_string(finding.line);
+    if (!properties.empty())
+        line += " " + properties;
+    return line + "::" + githubEscaped(printedText(utf::toUtf8(finding.message)), false) + "\n";
 }
 
 std::string uriReference(const std::string &name, const fs::path &currentFolder)
 {
     fs::path path;
     try {
-        path = pathOf(name).lexically_normal();
+        path = pathOf(name);
     } catch (const std::system_error &) {
         // A name the system cannot convert to its own form is given as written: the URI still
         // names its bytes.
         return percentEncoded(name);
     }
-    if (path.is_absolute() && currentFolder.is_absolute()) {
-        if (fs::path relative = path.lexically_relative(currentFolder); !relative.empty())
-            path = std::move(relative);
+    // A name is taken in full first, so that "../here/App.dpr" from "here" is "App.dpr", as the
+    // same file named in full is: one file, one URI, however it was named.
+    if (currentFolder.is_absolute()) {
+        if (path.is_relative())
+            path = currentFolder / path;
+        path = path.lexically_normal();
+        const fs::path relative = path.lexically_relative(currentFolder);
+        if (!relative.empty() && *relative.begin() != "..")
+            path = relative;
+    } else {
+        path = path.lexically_normal();
     }
     const std::u8string generic = path.generic_u8string();
     const std::string encoded = percentEncoded(std::string(generic.begin(), generic.end()));
@@ -183,8 +240,9 @@ std::string uriReference(const std::string &name, const fs::path &currentFolder)
     return encoded.starts_with('/') ? "file://" + encoded : "file:///" + encoded;
 }
 
-std::string sarifLog(const std::vector<Finding> &findings, std::string_view version,
-                     const fs::path &currentFolder, std::string_view stdinName)
+std::string sarifLog(const std::vector<Finding> &findings, const RunOutcome &outcome,
+                     std::string_view version, const fs::path &currentFolder,
+                     std::string_view stdinName)
 {
     Json results = Json::array();
     for (const Finding &finding : findings)
@@ -193,13 +251,14 @@ std::string sarifLog(const std::vector<Finding> &findings, std::string_view vers
     run["tool"]["driver"]["name"] = programName;
     run["tool"]["driver"]["version"] = version;
     run["tool"]["driver"]["rules"] = sarifRules();
+    run["invocations"] = Json::array({ sarifInvocation(outcome, currentFolder, stdinName) });
     run["results"] = std::move(results);
     Json log = Json::object();
     log["$schema"] = "https://json.schemastore.org/sarif-2.1.0.json";
     log["version"] = "2.1.0";
     log["runs"] = Json::array({ std::move(run) });
-    // A name that is not UTF-8 reaches the log only inside a message; replacing its bad bytes
-    // keeps the log JSON, where throwing would lose every finding.
+    // Messages are escaped to UTF-8 text; replacing what bad bytes remain (the tool's version,
+    // a rule's text) keeps the log JSON, where throwing would lose every finding.
     return log.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -213,7 +272,7 @@ std::string FindingWriter::add(const Finding &finding)
     case FindingFormat::Text:
         return textLine(finding);
     case FindingFormat::Github:
-        return githubLine(finding);
+        return githubLine(finding, m_stdinName);
     case FindingFormat::Sarif:
         m_findings.push_back(finding);
         break;
@@ -221,9 +280,17 @@ std::string FindingWriter::add(const Finding &finding)
     return {};
 }
 
-std::string FindingWriter::end(std::string_view version, const fs::path &currentFolder) const
+void FindingWriter::said(Notification notification)
+{
+    if (m_format == FindingFormat::Sarif)
+        m_outcome.notifications.push_back(std::move(notification));
+}
+
+std::string FindingWriter::end(ExitCode exitCode, std::string_view version,
+                               const fs::path &currentFolder)
 {
     if (m_format != FindingFormat::Sarif)
         return {};
-    return sarifLog(m_findings, version, currentFolder, m_stdinName);
+    m_outcome.exitCode = exitCode;
+    return sarifLog(m_findings, m_outcome, version, currentFolder, m_stdinName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli.h"
 #include "lint.h"
 
 #include <filesystem>
@@ -22,22 +23,46 @@ std::optional<FindingFormat> findingFormatNamed(std::string_view name);
 inline constexpr std::string_view findingFormatNames = "text, github or sarif";
 
 // `finding` as one GitHub Actions workflow command, "::error file=F,line=L::message" (or
-// "::warning ..." by its level, without ",line=L" when it has no line), its '\n' included.
-// Whatever the name and the message hold, it stays one command: '%', CR and LF are escaped
-// everywhere, ':' and ',' in the properties too.
-std::string githubLine(const Finding &finding);
+// "::warning ..." by its level, without ",line=L" when it has no line), its '\n' included. A
+// finding about standard input (named `stdinName`) has no file there. Name and message are shown
+// as printedText shows them, control characters and bytes that are not UTF-8 escaped, so that a
+// log viewer acts on none of them; then '%', CR and LF are escaped everywhere, ':' and ',' in
+// the properties too, so that whatever they hold it stays one command.
+std::string githubLine(const Finding &finding, std::string_view stdinName = {});
 
-// The file `name` (as the messages show it) as a URI reference relative to `currentFolder`
-// ("/" between folders, every byte of the name but the unreserved ones and "/" percent-encoded).
-// A name that cannot be made relative (another drive, or no current folder) gives a file: URI.
+// The file `name` (as the messages show it) as a URI reference: relative to `currentFolder` for
+// a file at or below it, however the name reaches it ("/" between folders, every byte of the name
+// but the unreserved ones and "/" percent-encoded); for any other file (above the current
+// folder, on another drive, or with no current folder to be relative to) an absolute file: URI.
 std::string uriReference(const std::string &name, const std::filesystem::path &currentFolder);
 
+// What the run said besides its findings, as standard error said it: an error or a note about
+// a file, at a line where `line` is not 0.
+struct Notification
+{
+    bool error = false; // else a note
+    std::string file; // as the messages show it; empty for none
+    long line = 0;
+    std::string text;
+};
+
+// How a run went: what it exits with, and each error and note it said on the way.
+struct RunOutcome
+{
+    ExitCode exitCode = ExitCode::Ok;
+    std::vector<Notification> notifications;
+};
+
 // The SARIF 2.1.0 log of a run of kelvane-sort `version` that found `findings`: one run, a rule
-// for each kind of finding, a result for each finding. Names are taken relative to
-// `currentFolder`; a finding about standard input (named `stdinName`) has a location without
-// a URI. Always valid JSON, whatever bytes the names hold; its '\n' included.
-std::string sarifLog(const std::vector<Finding> &findings, std::string_view version,
-                     const std::filesystem::path &currentFolder, std::string_view stdinName);
+// for each kind of finding, a result for each finding, and one invocation saying whether the run
+// succeeded (an exit status other than 2), its exit status, and each error and note of
+// `outcome`, so that a log of a failed run never reads as a whole one. Names are taken relative
+// to `currentFolder`; a finding about standard input (named `stdinName`) has a location without
+// a URI. Messages are shown as printedText shows them. Always valid JSON, whatever bytes the
+// names hold; its '\n' included.
+std::string sarifLog(const std::vector<Finding> &findings, const RunOutcome &outcome,
+                     std::string_view version, const std::filesystem::path &currentFolder,
+                     std::string_view stdinName);
 
 // Findings on their way to standard output in one format: a line as each comes for text and
 // github, the whole log at the end for SARIF.
@@ -49,12 +74,17 @@ public:
     // What to write now for `finding`; nothing where the format writes at the end.
     std::string add(const Finding &finding);
 
-    // What to write once the run is over (the SARIF log, also of no findings); nothing for the
-    // formats that wrote as they went.
-    std::string end(std::string_view version, const std::filesystem::path &currentFolder) const;
+    // Keeps `notification` for the log, where the format has one.
+    void said(Notification notification);
+
+    // What to write once the run is over, which exits with `exitCode` (the SARIF log, also of no
+    // findings); nothing for the formats that wrote as they went.
+    std::string end(ExitCode exitCode, std::string_view version,
+                    const std::filesystem::path &currentFolder);
 
 private:
     FindingFormat m_format;
     std::string m_stdinName;
     std::vector<Finding> m_findings;
+    RunOutcome m_outcome;
 };

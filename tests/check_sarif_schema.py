@@ -4,8 +4,8 @@
 Usage: check_sarif_schema.py PROGRAM SCHEMA
 
 Runs PROGRAM (kelvane-sort) with --format=sarif in a scratch tree that gives every kind of
-finding, under names that need percent-encoding, and from standard input, and validates each
-log against SCHEMA. The schema is the one the npm package @microsoft/sarif-multitool-linux
+finding, under names that need percent-encoding, from standard input, and with errors and notes,
+and validates each log against SCHEMA and the exit status its invocation tells. The schema is the one the npm package @microsoft/sarif-multitool-linux
 (5.7.0) ships as sarif-2.1.0.json; that package's own `validate` command passes logs that break
 the schema (a level of "bogus", a startLine of 0), so the schema is applied here with
 jsonschema (Debian: python3-jsonschema).
@@ -87,6 +87,9 @@ def main():
             "check": (["--check", "--format=sarif", "sorting", "sorted"], 1, "", 1),
             "nothing": (["--check", "--format=sarif", "sorted"], 0, "", 0),
             "stdin": (["--lint", "--format=sarif"], 1, PROJECT, 3),
+            # Errors and notes, with and without a file, in the invocation's notifications.
+            "failed": (["--lint", "--verbose", "--format=sarif", "src", "missing.dpr", ""], 2,
+                       "", 4),
         }
         for name, (args, code, stdin, results) in runs.items():
             log = sarif_of(program, args, root, code, stdin)
@@ -96,7 +99,11 @@ def main():
             found = len(log["runs"][0]["results"])
             if found != results:
                 print(f"{name}: {found} results, expected {results}")
-            failed = failed or bool(errors) or found != results
+            invocation = log["runs"][0]["invocations"][0]
+            told = (invocation["exitCode"], invocation["executionSuccessful"])
+            if told != (code, code != 2):
+                print(f"{name}: the log tells exit status {told[0]} and success {told[1]}")
+            failed = failed or bool(errors) or found != results or told != (code, code != 2)
             print(f"{name}: {found} results, {len(errors)} schema errors")
     return 1 if failed else 0
 

@@ -300,7 +300,7 @@ TEST_F(CliFiles, QuotesNamesThatWouldBreakALine)
 }
 
 // What the user can do about a failure is said with it: a read-only file, the size limit with
-// the file's size, a "\" where the system separates folders with "/".
+// the file's size, a "\" where the system separates folders with "/", an empty name.
 TEST_F(CliFiles, SaysWhatHelpsWithAFailure)
 {
     const std::string readOnly = copy("unsorted-utf8.dpr");
@@ -319,6 +319,12 @@ TEST_F(CliFiles, SaysWhatHelpsWithAFailure)
               "kelvane-sort: error: " + huge
                       + ": Text exceeds memo capacity (the limit is 16 Mi characters with CR LF "
                         "breaks; the file holds 17.2 MiB)\n");
+
+    const Result empty = sortCli({ "--check", "", readOnly });
+    EXPECT_TRUE(
+            empty.err.starts_with("kelvane-sort: error: \"\": an empty file name names no file\n"))
+            << empty.err;
+    EXPECT_EQ(empty.code, ExitCode::Error);
 
     const std::string windowsName = dir.filePath("src\\App.dpr");
     const std::string hint = fs::path::preferred_separator == '\\'

@@ -33,11 +33,13 @@ Finding finding(std::string file, long line, Rule rule, std::u16string message)
 
 } // namespace
 
-// Whatever a name or a message holds, a finding stays one command that an annotator reads back
-// as it was: a newline in a name must not start a second command, nor a ':' or ',' end the file.
+// Whatever a name or a message holds, a finding stays one command: a newline in a name must
+// not start a second command, nor a ':' or ',' end the file, and the runner's log viewer, which
+// acts on escape sequences, is shown control characters and bytes that are not UTF-8 escaped as
+// the text format shows them. Standard input is no file an annotation can point to.
 TEST_P(GithubLines, AreOneWorkflowCommandEach)
 {
-    EXPECT_EQ(githubLine(GetParam().finding), GetParam().expected);
+    EXPECT_EQ(githubLine(GetParam().finding, "<stdin>"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,13 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
                             "::warning file=a%25b%3Ac%2Cd.dpr,line=1::m\n" },
                 GithubCase{ "BreaksInAName",
                             finding("line\r\n::error file=x.dpr", 2, Rule::MissingFile, u"m"),
-                            "::error file=line%0D%0A%3A%3Aerror "
+                            "::error file=line\\r\\n%3A%3Aerror "
                             "file=x.dpr,line=2::m\n" },
                 GithubCase{ "MessageKeepsColonsAndCommas",
                             finding("A.dpr", 4, Rule::MissingFile,
                                     u"unit file not found: 'a,b:100%\r\n.pas'"),
                             "::error file=A.dpr,line=4::unit file not found: "
-                            "'a,b:100%25%0D%0A.pas'\n" }),
+                            "'a,b:100%25\\r\\n.pas'\n" },
+                GithubCase{ "ControlsAndBytesThatAreNotUtf8Escaped",
+                            finding("\x1B]8;;x\x07\x7F\xFF\xC2\x9B.dpr", 1, Rule::MissingFile,
+                                    u"unit file not found: '\x1B[2J\x85.pas'"),
+                            "::error file=\\033]8;;x\\a\\177\\377\\302\\233.dpr,line=1::"
+                            "unit file not found: '\\033[2J\\302\\205.pas'\n" },
+                GithubCase{ "StandardInputHasNoFile",
+                            finding("<stdin>", 3, Rule::MissingFile, u"m"), "::error line=3::m\n" },
+                GithubCase{ "StandardInputWithoutALine",
+                            finding("<stdin>", 0, Rule::WouldBeRewritten, u"would be rewritten"),
+                            "::error::would be rewritten\n" }),
         CaseName());
 
 namespace {
@@ -96,8 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         Cases, UriReferences,
         testing::Values(UriCase{ "Relative", "src/App.dpr", false, "src/App.dpr" },
                         UriCase{ "DotsTakenAway", "./src/../App.dpr", false, "App.dpr" },
-                        UriCase{ "AboveTheCurrentFolder", "../Other/App.dpr", false,
-                                 "../Other/App.dpr" },
                         UriCase{ "GivenInFull", "src/App.dpr", true, "src/App.dpr" },
                         UriCase{ "Reserved", "a:b,c;d#e?f%g[h]@i.dpr", false,
                                  "a%3Ab%2Cc%3Bd%23e%3Ff%25g%5Bh%5D%40i.dpr" },
@@ -106,6 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "my%20src/%C3%9C%20ber.dpr" },
                         UriCase{ "NotUtf8", "\xFF\n.dpr", false, "%FF%0A.dpr" }),
         CaseName());
+
+// One file has one URI however it is named: through ".." back into the current folder, as
+// relative as when named from it; outside the current folder, which a relative URI cannot
+// leave, a file: URI of its full path, as when named in full.
+TEST(UriReferences, NameOneFileOneWayHoweverItIsNamed)
+{
+    const fs::path current = fs::current_path();
+    const std::string back = "../" + nameOf(current.filename()) + "/src/App.dpr";
+    EXPECT_EQ(uriReference(back, current), "src/App.dpr");
+
+    const std::string above = uriReference("../Other/App.dpr", current);
+    EXPECT_EQ(above, uriReference(nameOf(current.parent_path() / "Other/App.dpr"), current));
+    EXPECT_TRUE(above.starts_with("file:///")) << above;
+    EXPECT_TRUE(above.ends_with("/Other/App.dpr")) << above;
+}
 
 // Without a current folder to be relative to, a full name is a file: URI.
 TEST(UriReferences, OfAFullNameWithoutACurrentFolderAreFileUris)
@@ -129,7 +154,7 @@ TEST(SarifLog, HasOneRuleForEachKindAndOneResultForEachFinding)
         finding("src/App 100%.dpr", 0, Rule::WouldBeRewritten, u"would be rewritten"),
         finding("<stdin>", 2, Rule::MissingFile, std::u16string(u"bad \xD800 half")),
     };
-    const json log = json::parse(sarifLog(findings, "9.8.7.6", fs::current_path(), "<stdin>"));
+    const json log = json::parse(sarifLog(findings, {}, "9.8.7.6", fs::current_path(), "<stdin>"));
     EXPECT_EQ(log["version"], "2.1.0");
     ASSERT_EQ(log["runs"].size(), 1u);
     const json &driver = log["runs"][0]["tool"]["driver"];
@@ -170,6 +195,53 @@ TEST(SarifLog, HasOneRuleForEachKindAndOneResultForEachFinding)
     const json &input = results[5]["locations"][0]["physicalLocation"]["artifactLocation"];
     EXPECT_FALSE(input.contains("uri"));
     EXPECT_EQ(input["description"]["text"], "standard input");
+}
+
+// The log says how the run went, so that a log of a run that failed is never taken for a whole
+// one: success and the exit status, and each error and note with its file and line, the file as
+// a result names it. Messages, of results and notifications alike, show control characters
+// escaped as the text format does.
+TEST(SarifLog, SaysHowTheRunWentWithEachErrorAndNote)
+{
+    const std::vector<Finding> findings = { finding("App.dpr", 3, Rule::MissingFile,
+                                                    u"unit file not found: '\x1B[2J\x9B.pas'") };
+    const RunOutcome failed{ ExitCode::Error,
+                             { { true, "src/Broken.dproj", 0, "not well-formed (invalid token)" },
+                               { false, "src/App.dpr", 7, "a path holding $( is not checked" },
+                               { true, "<stdin>", 0, "No mapping \x1B[31m" },
+                               { true, "", 0, "an empty file name names no file" } } };
+    const json log = json::parse(sarifLog(findings, failed, "1", fs::current_path(), "<stdin>"));
+    const json &run = log["runs"][0];
+    EXPECT_EQ(run["results"][0]["message"]["text"],
+              "unit file not found: '\\033[2J\\302\\233.pas'");
+    ASSERT_EQ(run["invocations"].size(), 1u);
+    const json &invocation = run["invocations"][0];
+    EXPECT_EQ(invocation["executionSuccessful"], false);
+    EXPECT_EQ(invocation["exitCode"], 2);
+    const std::string folder = invocation["workingDirectory"]["uri"];
+    EXPECT_TRUE(folder.starts_with("file:///") && folder.ends_with("/")) << folder;
+    const json &said = invocation["toolExecutionNotifications"];
+    ASSERT_EQ(said.size(), 4u);
+    EXPECT_EQ(said[0]["level"], "error");
+    EXPECT_EQ(said[0]["message"]["text"], "not well-formed (invalid token)");
+    EXPECT_EQ(said[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+              "src/Broken.dproj");
+    EXPECT_FALSE(said[0]["locations"][0]["physicalLocation"].contains("region"));
+    EXPECT_EQ(said[1]["level"], "note");
+    EXPECT_EQ(said[1]["locations"][0]["physicalLocation"]["region"]["startLine"], 7);
+    EXPECT_EQ(said[2]["message"]["text"], "No mapping \\033[31m");
+    EXPECT_EQ(
+            said[2]["locations"][0]["physicalLocation"]["artifactLocation"]["description"]["text"],
+            "standard input");
+    EXPECT_FALSE(said[3].contains("locations"));
+
+    for (const ExitCode code : { ExitCode::Ok, ExitCode::WouldChange }) {
+        const json whole = json::parse(sarifLog({}, { code, {} }, "1", fs::current_path(), "-"));
+        const json &ran = whole["runs"][0]["invocations"][0];
+        EXPECT_EQ(ran["executionSuccessful"], true);
+        EXPECT_EQ(ran["exitCode"], int(code));
+        EXPECT_TRUE(ran["toolExecutionNotifications"].empty());
+    }
 }
 
 namespace {
@@ -257,4 +329,39 @@ TEST_F(CliFormats, ReportWhatTextReportsWithItsExitStatus)
     EXPECT_TRUE(json::parse(clean.out)["runs"][0]["results"].empty());
     EXPECT_EQ(json::parse(clean.out)["runs"][0]["tool"]["driver"]["version"],
               platformtexts::version);
+
+    const Result input = sortCli({ "--lint", "--format=github" },
+                                 "program P;\r\nuses\r\n  Gone in 'Gone.pas';\r\n");
+    EXPECT_EQ(input.out, "::error line=3::unit file not found: 'Gone.pas'\n");
+}
+
+// A run that cannot read everything still writes its log, and the log says so: not successful,
+// exit status 2, and each error (a file that cannot be opened, a .dproj that is not XML) and
+// note with its file; under -q too, which quiets standard error alone.
+TEST_F(CliFormats, ALogOfAFailedRunSaysWhatFailed)
+{
+    putFile(dir.path(), "App/Sorted.dproj", "<Project");
+    std::error_code error;
+    fs::create_directories(toPath(dir.filePath("Empty")), error);
+    const Result failed = sortCli({ "--lint", "-q", "--format=sarif", sorted(),
+                                    dir.filePath("none.dpr"), dir.filePath("Empty") });
+    EXPECT_EQ(failed.code, ExitCode::Error);
+    EXPECT_EQ(failed.err.find("note:"), std::string::npos) << failed.err;
+    const json log = json::parse(failed.out);
+    const json &invocation = log["runs"][0]["invocations"][0];
+    EXPECT_EQ(invocation["executionSuccessful"], false);
+    EXPECT_EQ(invocation["exitCode"], 2);
+    const json &said = invocation["toolExecutionNotifications"];
+    ASSERT_EQ(said.size(), 3u) << said.dump(1);
+    const auto uriOf = [&](std::size_t i) {
+        return said[i]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"]
+                .get<std::string>();
+    };
+    EXPECT_EQ(said[0]["level"], "error");
+    EXPECT_TRUE(uriOf(0).ends_with("/App/Sorted.dproj")) << uriOf(0);
+    EXPECT_EQ(said[1]["level"], "error");
+    EXPECT_TRUE(uriOf(1).ends_with("/none.dpr")) << uriOf(1);
+    EXPECT_TRUE(said[1]["message"]["text"].get<std::string>().starts_with("Cannot open file"));
+    EXPECT_EQ(said[2]["level"], "note");
+    EXPECT_TRUE(uriOf(2).ends_with("/Empty")) << uriOf(2);
 }
