@@ -131,6 +131,9 @@ struct FolderCache::FilesByName
     std::vector<std::string> folders; // below the root, "/" between names; "" for the root
     std::string names;
     std::vector<File> files; // in the order of their hashes
+    // Those never offered, a control character in their path: kept so that the reason no file
+    // is offered can be told. In the order of their hashes too.
+    std::vector<File> withheld;
 
     std::string_view nameOf(const File &file) const
     {
@@ -140,6 +143,10 @@ struct FolderCache::FilesByName
     {
         return std::hash<std::u16string_view>()(upper);
     }
+    // How many of `list` are named `name`, or `name` with ".pas" or ".pp" added (any letter
+    // case); `found` is the last of them.
+    std::size_t countNamed(const std::vector<File> &list, std::u16string_view name,
+                           const File *&found) const;
     // The path below the root of `file`.
     std::string pathOf(const File &file) const
     {
@@ -521,9 +528,9 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
         for (std::size_t i = 0; i < folder.entries.size(); ++i) {
             const Entry &entry = folder.entries[i];
             if (entry.isFile) {
-                if ((entry.isLink && !leadsInside(folder, entry.name)) || controlInFolder
-                    || hasControlCharacter(entry.name))
+                if (entry.isLink && !leadsInside(folder, entry.name))
                     continue;
+                const bool withheld = controlInFolder || hasControlCharacter(entry.name);
                 if (!kept) {
                     kept = std::uint32_t(index->folders.size());
                     index->folders.push_back(relative);
@@ -534,7 +541,7 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
                 file.nameLength = std::uint32_t(entry.name.size());
                 file.folder = *kept;
                 index->names += entry.name;
-                index->files.push_back(file);
+                (withheld ? index->withheld : index->files).push_back(file);
             } else if (entry.isFolder && !entry.isLink && !entry.name.starts_with('.')) {
                 const std::size_t size = relative.size();
                 if (!relative.empty())
@@ -546,45 +553,62 @@ std::unique_ptr<FolderCache::FilesByName> FolderCache::filesBelow(const fs::path
         }
     };
     walk(walk, folderAt(root));
-    std::sort(
-            index->files.begin(), index->files.end(),
-            [](const FilesByName::File &a, const FilesByName::File &b) { return a.hash < b.hash; });
+    for (std::vector<FilesByName::File> *list : { &index->files, &index->withheld })
+        std::sort(list->begin(), list->end(),
+                  [](const FilesByName::File &a, const FilesByName::File &b) {
+                      return a.hash < b.hash;
+                  });
     return index;
 }
 
-std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project,
-                                                         std::u16string_view name)
+std::size_t FolderCache::FilesByName::countNamed(const std::vector<File> &list,
+                                                 std::u16string_view name, const File *&found) const
+{
+    std::size_t count = 0;
+    const std::u16string upper = platform::upperCase(name);
+    for (const std::u16string_view added :
+         { std::u16string_view(), sourceExtensions[0], sourceExtensions[1] }) {
+        const std::u16string wanted = upper + platform::upperCase(added);
+        File key{};
+        key.hash = hashOf(wanted);
+        const auto [first, last] =
+                std::equal_range(list.begin(), list.end(), key,
+                                 [](const File &a, const File &b) { return a.hash < b.hash; });
+        for (auto file = first; file != last; ++file) {
+            if (platform::upperCase(utf::fromUtf8(nameOf(*file))) != wanted)
+                continue; // another name of the same hash
+            found = &*file;
+            ++count;
+        }
+    }
+    return count;
+}
+
+const FolderCache::FilesByName &FolderCache::filesBelowRootOf(const fs::path &project)
 {
     const fs::path root = rootOf(project);
     auto known = m_roots.find(root.native());
     if (known == m_roots.end())
         known = m_roots.emplace(root.native(), filesBelow(root)).first;
-    const FilesByName &files = *known->second;
+    return *known->second;
+}
+
+bool FolderCache::withheldBelowRoot(const fs::path &project, std::u16string_view name)
+{
+    const FilesByName &files = filesBelowRootOf(project);
+    const FilesByName::File *found = nullptr;
+    return files.countNamed(files.files, name, found) == 0
+            && files.countNamed(files.withheld, name, found) == 1;
+}
+
+std::optional<std::u16string> FolderCache::findBelowRoot(const fs::path &project,
+                                                         std::u16string_view name)
+{
+    const FilesByName &files = filesBelowRootOf(project);
     const FilesByName::File *only = nullptr;
-    const std::u16string upper = platform::upperCase(name);
-    for (const std::u16string_view added :
-         { std::u16string_view(), sourceExtensions[0], sourceExtensions[1] }) {
-        const std::u16string wanted = upper + platform::upperCase(added);
-        FilesByName::File key{};
-        key.hash = FilesByName::hashOf(wanted);
-        const auto [first, last] =
-                std::equal_range(files.files.begin(), files.files.end(), key,
-                                 [](const FilesByName::File &a, const FilesByName::File &b) {
-                                     return a.hash < b.hash;
-                                 });
-        const FilesByName::File *named = nullptr;
-        for (auto file = first; file != last; ++file) {
-            if (platform::upperCase(utf::fromUtf8(files.nameOf(*file))) != wanted)
-                continue; // another name of the same hash
-            if (only || named)
-                return std::nullopt;
-            named = &*file;
-        }
-        if (named)
-            only = named;
-    }
-    if (!only)
+    if (files.countNamed(files.files, name, only) != 1)
         return std::nullopt;
+    const fs::path root = rootOf(project);
 
     // From `project` up to where it meets the file's path below the root, then down to it.
     const std::u16string below = utf::fromUtf8(files.pathOf(*only));

@@ -88,6 +88,10 @@ public:
     std::optional<std::u16string> findBelowRoot(const std::filesystem::path &project,
                                                 std::u16string_view name);
 
+    // Whether findBelowRoot finds nothing for `name` only because the one file it would offer
+    // has a control character in its path below the root.
+    bool withheldBelowRoot(const std::filesystem::path &project, std::u16string_view name);
+
 private:
     struct Folder;
     struct FilesByName;
@@ -120,6 +124,8 @@ private:
     // nowhere).
     bool holdsGit(const Folder &folder, const std::filesystem::path &path);
     std::unique_ptr<FilesByName> filesBelow(const std::filesystem::path &root);
+    // The index of the files below `project`'s root, made when first asked for.
+    const FilesByName &filesBelowRootOf(const std::filesystem::path &project);
 
     DiskInterface &m_disk;
     std::unique_ptr<Folder> m_top; // above every folder: its children are the roots of paths

@@ -422,9 +422,17 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
     else
         return std::nullopt;
     if (!fixed) {
-        leftAlone("unit file not found, and no single file of its name under the project's "
-                  "root: '"
-                  + written + "'");
+        // A file that is there but never offered is no reason to say there is none.
+        const std::u16string_view fileName = lastName(entry.path);
+        const bool withheld =
+                !fileName.empty() && m_folders.withheldBelowRoot(project.folder, fileName);
+        leftAlone(withheld ? "unit file not found, and the one file of its name under the "
+                             "project's root has a control character in its path, which is "
+                             "never written into a unit path: '"
+                                  + written + "'"
+                           : "unit file not found, and no single file of its name under the "
+                             "project's root: '"
+                                  + written + "'");
         return std::nullopt;
     }
     if (!writable(*fixed)) {

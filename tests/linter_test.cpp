@@ -222,6 +222,17 @@ const FixCase fixCases[] = {
       "  X in 'X';",
       "/repo/src/App/App.dpr:3: path not fixed: unit file not found, and no single file of its "
       "name under the project's root: 'X'\n" },
+    { "OneFileWithAControlCharacterInItsFolderIsNotOffered",
+      { "/repo/lib/a\x01/Moved.pas" },
+      "  Moved in 'Old\\Moved.pas';",
+      "  Moved in 'Old\\Moved.pas';",
+      "/repo/src/App/App.dpr:3: path not fixed: unit file not found, and the one file of its "
+      "name under the project's root has a control character in its path, which is never "
+      "written into a unit path: 'Old\\Moved.pas'\n" },
+    { "OneOfferedBesideOneWithAControlCharacterIsTheFix",
+      { "/repo/lib/a\x01/Moved.pas", "/repo/lib/Moved.pas" },
+      "  Moved in 'Old\\Moved.pas';",
+      "  Moved in '..\\..\\lib\\Moved.pas';" },
     { "PathsThatCannotBeCheckedAreLeft",
       { "/repo/lib/avcodec.pas", "/repo/lib/Abs.pas", "/repo/lib/Var.pas" },
       "  avcodec in 'lib\\' + DIR + '\\avcodec.pas',\r\n  Abs in '\\lib\\abs.pas',\r\n"
