@@ -184,9 +184,8 @@ private:
         m_err.flush();
     }
     // Says `reason` about `name` (at `line`, where not 0) on standard error, on one line
-    // whatever the name holds.
-    // The log of a format that keeps one holds it too, a note also under --quiet: -q quiets
-    // the terminal, not the record of what the run left out.
+    // whatever the name holds. The log of a format that keeps one holds it too, and a note also
+    // under --quiet: -q quiets the terminal, not the record of what the run left out.
     void error(const std::string &name, const std::string &reason, long line = 0)
     {
         say(std::string(programName) + ": error: " + printedLocation(name, line) + ": "
