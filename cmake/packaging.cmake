@@ -1,5 +1,5 @@
 # `make package`: a Debian package of both programs, with what the programs' own install rules
-# leave out: kelvane-sort's manual page and the README.
+# leave out: kelvane-sort's manual page, and the README with the manual in docs/.
 include(GNUInstallDirs)
 
 # The manual page is made from --help by running the program just built, so not where it cannot
@@ -27,7 +27,9 @@ if(TARGET kelvane-sort AND NOT CMAKE_CROSSCOMPILING AND NOT KELVANE_SANITIZE
 endif()
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvane)
-install(FILES docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvane/docs)
+# The manual beside it, so that the README's links lead somewhere.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvane/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvane)
