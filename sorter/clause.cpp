@@ -174,55 +174,74 @@ ClauseReading readClause(const ProjectText &text)
     // with only blanks, comments and directives between them.
     enum class Seen { Nothing, Name, In, Path } seen = Seen::Nothing;
     std::u16string_view name;
-    // The tokens the path's literal is read from: those on its line that start before its end.
+    // The path's literal starting with `token`, a closed string or a "#", as an entry; false
+    // for a "#" that starts no character code.
+    const auto addEntry = [&](const Token &token) {
+        const std::u16string_view line = text.lineView(token.line);
+        const std::size_t column = std::size_t(token.text.data() - line.data());
+        const std::size_t tokenEnd = column + token.text.size();
+        const bool string = token.kind == Token::Kind::String;
+        // Most paths are one string that nothing joins: the token is all of the literal.
+        const std::size_t end = string && (tokenEnd == line.size() || line[tokenEnd] != u'#')
+                ? tokenEnd
+                : literalEnd(line, column);
+        if (end == column)
+            return false;
+        const bool plain = string && end == tokenEnd;
+        ClauseEntry &entry = entries.emplace_back();
+        entry.line = std::size_t(token.line);
+        entry.column = column;
+        entry.name = name;
+        entry.literal = line.substr(column, end - column);
+        entry.composed = !plain;
+        if (plain)
+            entry.path = token.text.substr(1, token.text.size() - 2);
+        return true;
+    };
+    // The tokens of a literal of several parts after its first: those on its line that start
+    // before its end.
     Index literalLine = -1;
     const char16_t *literalEnds = nullptr;
     forEachToken(
             text, clause->keywordLine, clause->keywordEnd, clause->endLine, clause->endAt,
             [&](const Token &token) {
-                if (token.line == literalLine && token.text.data() < literalEnds)
-                    return true;
-                literalLine = -1;
-                const bool string = token.kind == Token::Kind::String;
-                if (string && !token.closed && !reading.trouble)
-                    reading.trouble =
-                            ClauseTrouble{ ClauseTrouble::Kind::String, std::size_t(token.line) };
-                const bool code = token.kind == Token::Kind::Other && token.text == u"#";
-                if (seen == Seen::Path
-                    && (string || code
-                        || (token.kind == Token::Kind::Other
-                            && (token.text == u"+" || token.text == u"^")))) {
-                    entries.back().joined = true;
-                    seen = Seen::Nothing;
-                } else if (token.kind == Token::Kind::Name) {
+                if (literalEnds) {
+                    if (token.line == literalLine && token.text.data() < literalEnds)
+                        return true;
+                    literalEnds = nullptr;
+                }
+                switch (token.kind) {
+                case Token::Kind::Name:
                     if (seen == Seen::Name && ascii::equalNoCase<char16_t>(token.text, u"in")) {
                         seen = Seen::In;
                     } else {
                         seen = Seen::Name;
                         name = token.text;
                     }
-                } else if (seen == Seen::In && ((string && token.closed) || code)) {
-                    const std::u16string_view line = text.lineView(token.line);
-                    const std::size_t column = std::size_t(token.text.data() - line.data());
-                    // Most paths are one string that nothing joins.
-                    std::size_t end = column + token.text.size();
-                    if (!string || (end < line.size() && line[end] == u'#'))
-                        end = literalEnd(line, column);
-                    if (end == column) {
-                        seen = Seen::Nothing; // a "#" that starts no character code
-                        return true;
-                    }
-                    ClauseEntry &entry = entries.emplace_back();
-                    entry.line = std::size_t(token.line);
-                    entry.column = column;
-                    entry.name = name;
-                    entry.literal = line.substr(column, end - column);
-                    entry.composed = !string || end != column + token.text.size();
-                    if (!entry.composed)
-                        entry.path = token.text.substr(1, token.text.size() - 2);
-                    literalLine = token.line;
-                    literalEnds = line.data() + end;
+                    return true;
+                case Token::Kind::String:
+                    if (!token.closed && !reading.trouble)
+                        reading.trouble = ClauseTrouble{ ClauseTrouble::Kind::String,
+                                                         std::size_t(token.line) };
+                    break;
+                case Token::Kind::Other:
+                    break;
+                }
+                const bool string = token.kind == Token::Kind::String;
+                const char16_t single = token.text.size() == 1 ? token.text[0] : u'\0';
+                const bool startsLiteral = string ? token.closed : single == u'#';
+                // After a path's literal, a string or a "#" not joined to it, a "+" or a "^"
+                // make it only the first part of a path built of several.
+                const bool continues = string || single == u'#' || single == u'+' || single == u'^';
+                if (seen == Seen::Path && continues) {
+                    entries.back().joined = true;
+                    seen = Seen::Nothing;
+                } else if (seen == Seen::In && startsLiteral && addEntry(token)) {
                     seen = Seen::Path;
+                    if (entries.back().composed) {
+                        literalLine = token.line;
+                        literalEnds = entries.back().literal.data() + entries.back().literal.size();
+                    }
                 } else {
                     seen = Seen::Nothing;
                 }
