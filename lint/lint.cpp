@@ -357,12 +357,14 @@ struct ComparedBy
     std::size_t spelling = 0; // for one that leads to none: the index of its key among those kept
 };
 
+// `resolved` compared by the file after links when `afterLinks`, as a project where a link
+// stands on some path's way must be: the file's entry alone tells apart a link and its target.
 ComparedBy comparedBy(std::u16string_view path,
                       const std::optional<FolderCache::Resolved> &resolved,
-                      std::vector<std::u16string> &spellings)
+                      std::vector<std::u16string> &spellings, FolderCache &folders, bool afterLinks)
 {
     if (resolved)
-        return { resolved->file + 1, 0 };
+        return { (afterLinks ? folders.fileAfterLinks(*resolved) : resolved->file) + 1, 0 };
     spellings.push_back(unitKey(path));
     return { 0, spellings.size() - 1 };
 }
@@ -401,20 +403,34 @@ void Linter::checkDproj(Project &project)
         return quickLess(a.first, b.first) || (sameText(a.first, b.first) && a.second < b.second);
     };
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
-    std::vector<ComparedBy> dprojKeys;
-    dprojKeys.reserve(project.dproj->units.size());
-    for (const DprojUnit &unit : project.dproj->units) {
-        const auto same = std::lower_bound(
-                entryOf.begin(), entryOf.end(),
-                std::make_pair(std::u16string_view(unit.path), std::size_t(0)), pathOrder);
-        const bool known = same != entryOf.end() && sameText(same->first, unit.path);
-        dprojKeys.push_back(comparedBy(unit.path,
-                                       known ? project.entries[same->second].resolved
-                                               : uncheckable(unit.path)
-                                               ? std::nullopt
-                                               : m_folders.resolveUnit(project.folder, unit.path),
-                                       spellings));
+    // Where each unit of the .dproj leads: an entry's resolution, or one of its own.
+    const std::vector<DprojUnit> &units = project.dproj->units;
+    std::vector<std::optional<FolderCache::Resolved>> ownResolved(units.size());
+    std::vector<const std::optional<FolderCache::Resolved> *> unitResolved(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const std::u16string_view path = units[k].path;
+        const auto same = std::lower_bound(entryOf.begin(), entryOf.end(),
+                                           std::make_pair(path, std::size_t(0)), pathOrder);
+        if (same != entryOf.end() && sameText(same->first, path)) {
+            unitResolved[k] = &project.entries[same->second].resolved;
+            continue;
+        }
+        if (!uncheckable(path))
+            ownResolved[k] = m_folders.resolveUnit(project.folder, path);
+        unitResolved[k] = &ownResolved[k];
     }
+    const auto throughLink = [](const std::optional<FolderCache::Resolved> &resolved) {
+        return resolved && resolved->throughLink;
+    };
+    const bool afterLinks =
+            std::any_of(project.entries.begin(), project.entries.end(),
+                        [&](const Project::Entry &entry) { return throughLink(entry.resolved); })
+            || std::any_of(ownResolved.begin(), ownResolved.end(), throughLink);
+    std::vector<ComparedBy> dprojKeys;
+    dprojKeys.reserve(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k)
+        dprojKeys.push_back(
+                comparedBy(units[k].path, *unitResolved[k], spellings, m_folders, afterLinks));
     const std::vector<ComparedBy> listed = sorted(dprojKeys);
     std::vector<ComparedBy> entryKeys;
     entryKeys.reserve(project.entries.size());
@@ -425,7 +441,8 @@ void Linter::checkDproj(Project &project)
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        entryKeys.push_back(comparedBy(entry.path, entry.resolved, spellings));
+        entryKeys.push_back(
+                comparedBy(entry.path, entry.resolved, spellings, m_folders, afterLinks));
         if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
@@ -440,7 +457,7 @@ void Linter::checkDproj(Project &project)
         const std::u16string_view file = lastName(unit.path);
         if (!joinedNames.contains(platform::upperCase(file.substr(0, file.rfind(u'.')))))
             add(project, past, long(unit.line), Rule::NotInProjectFile,
-                u"not in the project file: " + inApostrophes(unit.path));
+                u"not in the project file: " + inApostrophes(unit.written()));
     }
 }
 

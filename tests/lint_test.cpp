@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -291,6 +293,25 @@ TEST_F(Lint, APathJoinedWithCharacterCodesIsCheckedWholeAndNeverBroken)
     EXPECT_EQ(fixed.code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(project()), sorted.out);
     EXPECT_NE(sorted.out.find("  Old in 'Old'#39'.pas',\r\n"), std::string::npos) << sorted.out;
+}
+
+// The .dproj names the file a link of the project file's leads to: the two agree.
+TEST_F(Lint, ComparesTheDprojByTheFileAfterLinks)
+{
+    put("other/Lnk.pas");
+    put("src/App/App.dproj",
+        "<Project><ItemGroup>\r\n"
+        "<DCCReference Include=\"..\\..\\other\\Lnk.pas\"/>\r\n"
+        "</ItemGroup></Project>\r\n");
+    putProject("  Lnk in 'Link.pas';");
+    std::error_code error;
+    std::filesystem::create_symlink(toPath("../../other/Lnk.pas"),
+                                    toPath(root() + "/src/App/Link.pas"), error);
+    if (error)
+        GTEST_SKIP() << "this user cannot make a symbolic link here: " << error.message();
+    const Result result = sortCli({ "--lint", project() });
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.code, ExitCode::Ok);
 }
 
 // A clause that cannot be read to its end is an error finding in every format, and lint fails;

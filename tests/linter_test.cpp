@@ -1,6 +1,7 @@
 // The rules of lint over a disk in memory: what is found, at what level, on which line, and how
 // often the disk is read.
 
+#include "dproj.h"
 #include "lint.h"
 #include "memorydisk.h"
 #include "namedcase.h"
@@ -305,6 +306,40 @@ TEST_F(LintRules, ComparesTheDprojByFile)
                           "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas';")),
               project + ":4: unit file not found: 'Gone/LOST.pas'\n"
                       + "/repo/serv/ServBook.dproj:5: not in the project file: 'Extra.pas'\n");
+}
+
+// A link and the file it leads to are one file, whichever side names which: a link to a file,
+// and a path through a link to a folder.
+TEST_F(LintRules, ComparesTheDprojByTheFileAfterLinks)
+{
+    project = "/repo/serv/App.dpr";
+    disk.file("/repo/other/Lnk.pas");
+    disk.file("/repo/other/Deep.pas");
+    disk.link("/repo/serv/Link.pas", "../other/Lnk.pas");
+    disk.link("/repo/serv/lib", "/repo/other");
+    disk.file("/repo/serv/App.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"..\\other\\Lnk.pas\"/>\r\n"
+              "<DCCReference Include=\"..\\other\\Deep.pas\"/>\r\n"
+              "<DCCReference Include=\"lib\\Lnk.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  Lnk in 'Link.pas',\r\n  Deep in 'lib\\Deep.pas';")), "");
+}
+
+// The .dproj's values are read with MSBuild's escapes, "%27" an apostrophe, "%3B" a ";", "%24"
+// a "$"; a finding shows the value as the .dproj writes it.
+TEST_F(LintRules, ReadsMSBuildEscapesInTheDproj)
+{
+    disk.file("/repo/src/App/O'Brien.pas");
+    disk.file("/repo/src/App/A;B.pas");
+    disk.file("/repo/src/App/App.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"O%27Brien.pas\"/>\r\n"
+              "<DCCReference Include=\"A%3bB.pas\"/>\r\n"
+              "<DCCReference Include=\"Cost%24.pas\"/>\r\n"
+              "<DCCReference Include=\"100%.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  OBrien in 'O''Brien.pas',\r\n  AB in 'A;B.pas',\r\n"
+                          "  Cost in 'Cost$.pas';")),
+              project + ":5: unit file not found: 'Cost$.pas'\n"
+                      + "/repo/src/App/App.dproj:5: not in the project file: '100%.pas'\n");
+    EXPECT_EQ(msbuildUnescaped(u"%41%2f%2F%zz%4%"), u"A//%zz%4%");
 }
 
 // A clause that cannot be read to its end is an error at the line where the reading stops,
