@@ -351,9 +351,15 @@ void Runner::reportLeftAlone(const FileRewrite &rewrite)
         return; // its paths are something to do
     switch (rewrite.report.outcome) {
     case SortReport::Outcome::NoClause:
-        note(rewrite.name,
-             rewrite.report.package ? "nothing to do: no contains clause"
-                                    : "nothing to do: no uses clause");
+        if (rewrite.report.unreadable)
+            note(rewrite.name,
+                 "nothing to do: "
+                         + unreadableClauseText(*rewrite.report.unreadable,
+                                                rewrite.report.package));
+        else
+            note(rewrite.name,
+                 rewrite.report.package ? "nothing to do: no contains clause"
+                                        : "nothing to do: no uses clause");
         break;
     case SortReport::Outcome::NoUnitLines:
         note(rewrite.name,

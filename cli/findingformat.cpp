@@ -26,7 +26,7 @@ struct RuleInfo
 };
 
 // In the order of Rule, so that a rule's index in the log is its place here.
-constexpr std::array<RuleInfo, 5> ruleInfos = { {
+constexpr std::array<RuleInfo, 6> ruleInfos = { {
         { Rule::MissingFile, "missing-unit-file",
           "A unit file named in the project file does not exist." },
         { Rule::LetterCase, "unit-path-letter-case",
@@ -37,6 +37,9 @@ constexpr std::array<RuleInfo, 5> ruleInfos = { {
           "A unit listed in the .dproj is not named in the project file." },
         { Rule::WouldBeRewritten, "would-be-rewritten",
           "The project file's unit list is not sorted: the sort would rewrite the file." },
+        { Rule::UnreadableClause, "unreadable-clause",
+          "The project file's uses or contains clause cannot be read to its end, so its units "
+          "go unchecked." },
 } };
 
 std::size_t indexOf(Rule rule)

@@ -26,6 +26,16 @@ constexpr bool isLetter(Char c)
     return (c >= Char('A') && c <= Char('Z')) || (c >= Char('a') && c <= Char('z'));
 }
 
+// The value of `c` as a hexadecimal digit, in either letter case; -1 where it is none.
+template<typename Char>
+constexpr int hexDigitValue(Char c)
+{
+    if (c >= Char('0') && c <= Char('9'))
+        return int(c - Char('0'));
+    const Char lower = toLower(c);
+    return lower >= Char('a') && lower <= Char('f') ? int(lower - Char('a')) + 10 : -1;
+}
+
 // Whether `a` and `b` are equal once their ASCII letters are folded.
 template<typename Char>
 constexpr bool equalNoCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b)

@@ -2,6 +2,7 @@
 
 #include "asciicase.h"
 #include "unitpaths.h"
+#include "unitscan.h"
 #include "utf.h"
 #include "walk.h"
 
@@ -46,6 +47,25 @@ const std::vector<std::u16string> &dprojElementNames()
 {
     static const std::vector<std::u16string> names = { u"DCCReference", u"MainSource" };
     return names;
+}
+
+std::u16string msbuildUnescaped(std::u16string_view value)
+{
+    std::u16string result;
+    result.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == u'%' && i + 2 < value.size()) {
+            const int high = ascii::hexDigitValue(value[i + 1]);
+            const int low = ascii::hexDigitValue(value[i + 2]);
+            if (high >= 0 && low >= 0) {
+                result += char16_t(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        result += value[i]; // a "%" without two digits stays, as MSBuild leaves it
+    }
+    return result;
 }
 
 std::u16string unitKey(std::u16string_view path)
@@ -101,8 +121,17 @@ std::vector<DprojUnit> dprojUnits(std::vector<platform::XmlElement> elements)
         if (element.name != u"DCCReference")
             continue;
         std::u16string *include = attribute(element, u"Include");
-        if (include && endsInPas(*include))
-            units.push_back({ std::move(*include), element.line });
+        if (!include)
+            continue;
+        // The IDE escapes few characters; a value without "%" is taken as it is.
+        if (unitscan::find(*include, u'%') == std::u16string_view::npos) {
+            if (endsInPas(*include))
+                units.push_back({ std::move(*include), {}, element.line });
+            continue;
+        }
+        std::u16string path = msbuildUnescaped(*include);
+        if (endsInPas(path))
+            units.push_back({ std::move(path), std::move(*include), element.line });
     }
     return units;
 }

@@ -14,9 +14,17 @@
 // A unit the .dproj lists: the `Include` of a `DCCReference` element that ends in ".pas".
 struct DprojUnit
 {
-    std::u16string path; // as the attribute's value reads
+    std::u16string path; // the attribute's value with MSBuild's escapes read (msbuildUnescaped)
+    std::u16string escaped; // the value as it reads, where that differs; else empty
     std::size_t line = 0; // 1-based, the line of the element
+
+    // The path as the .dproj writes it.
+    std::u16string_view written() const { return escaped.empty() ? path : escaped; }
 };
+
+// `value` as MSBuild reads an item's value: each "%" followed by two hexadecimal digits is the
+// character of that code ("%27" an apostrophe, "%3B" a ";", "%24" a "$").
+std::u16string msbuildUnescaped(std::u16string_view value);
 
 // The .dproj beside `projectName` (a file name without folders) in `folder`: one with the same
 // base name, in any letter case. Nothing when there is none.

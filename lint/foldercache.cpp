@@ -392,6 +392,7 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
     for (std::size_t i = 0; i < up && at->parent && at->parent->parent; ++i)
         at = at->parent; // ".." above a root stays there
     m_found.clear();
+    bool throughLink = false;
     for (const std::size_t i : m_kept) {
         const std::optional<std::size_t> found =
                 findIn(*at, path.substr(m_parts[i].start, m_parts[i].length));
@@ -399,10 +400,12 @@ std::optional<FolderCache::Resolved> FolderCache::resolvePath(const fs::path &fo
         if (!found || !(last ? at->entries[*found].isFile : at->entries[*found].isFolder))
             return std::nullopt;
         m_found.push_back(&at->entries[*found]);
+        throughLink = throughLink || m_found.back()->isLink;
         if (!last)
             at = &below(*at, *found);
     }
-    Resolved resolved{ m_found.back()->id, std::nullopt };
+    Resolved resolved{ m_found.back()->id, std::nullopt, throughLink, at,
+                       std::size_t(m_found.back() - at->entries.data()) };
     for (std::size_t k = 0; k < m_kept.size(); ++k) {
         const PathPart &part = m_parts[m_kept[k]];
         if (sameText(path.substr(part.start, part.length), m_found[k]->text))
@@ -435,6 +438,26 @@ std::optional<FolderCache::Resolved> FolderCache::resolveUnit(const fs::path &fo
         }
     }
     return std::nullopt;
+}
+
+std::size_t FolderCache::fileAfterLinks(const Resolved &resolved)
+{
+    if (!resolved.folder)
+        return resolved.file;
+    const auto known = m_afterLinks.find(resolved.file);
+    if (known != m_afterLinks.end())
+        return known->second;
+    std::size_t file = resolved.file;
+    const Entry &entry = resolved.folder->entries[resolved.index];
+    if (const auto target =
+                m_disk.resolve(pathOf(*resolved.folder) / ::pathOf(std::string(entry.name)))) {
+        Folder &at = folderAt(target->parent_path());
+        const std::string name = nameOf(target->filename());
+        if (const auto found = findIn(at, utf::fromUtf8(name)); found && at.entries[*found].isFile)
+            file = at.entries[*found].id;
+    }
+    m_afterLinks.emplace(resolved.file, file);
+    return file;
 }
 
 const FolderCache::Folder *FolderCache::gitRootOf(Folder &start, const fs::path &path)

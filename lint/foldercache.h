@@ -20,6 +20,8 @@
 // costs memory in proportion to its size, not to the square of its depth.
 class FolderCache final : public DiskInterface
 {
+    struct Folder; // a folder as far as it has been read
+
 public:
     explicit FolderCache(DiskInterface &disk);
     ~FolderCache() override;
@@ -67,8 +69,13 @@ public:
     // there.
     struct Resolved
     {
-        std::size_t file; // the id of the file's entry: two paths to one file give the same
+        // The id of the file's entry: two paths to one file give the same unless a link stands
+        // on the way of one (see fileAfterLinks).
+        std::size_t file;
         std::optional<std::u16string> respelt; // nothing for a path spelt as on disk already
+        bool throughLink = false; // a link to the file, or to a folder on the way to it
+        Folder *folder = nullptr; // the folder holding the file's entry, and its index there
+        std::size_t index = 0;
     };
     std::optional<Resolved> resolvePath(const std::filesystem::path &folder,
                                         std::u16string_view path);
@@ -78,6 +85,11 @@ public:
     // as written spelt as on disk, without an extension added.
     std::optional<Resolved> resolveUnit(const std::filesystem::path &folder,
                                         std::u16string_view path);
+
+    // The id of the file `resolved` leads to once every link is followed, as the system finds
+    // it: the same for every path to that file, whatever links they pass, where the system can
+    // tell; else resolved.file. The disk is asked for each file once.
+    std::size_t fileAfterLinks(const Resolved &resolved);
 
     // The one file named `name`, or `name` with ".pas" or ".pp" added (any letter case), below
     // `project`'s root, as a path relative to `project` with "\" and the names as on disk;
@@ -93,7 +105,6 @@ public:
     bool withheldBelowRoot(const std::filesystem::path &project, std::u16string_view name);
 
 private:
-    struct Folder;
     struct FilesByName;
 
     std::optional<std::vector<DiskInterface::Entry>>
@@ -134,6 +145,7 @@ private:
     // For each project folder seen, its root.
     std::unordered_map<const Folder *, std::filesystem::path> m_rootOf;
     std::size_t m_entries = 0; // how many entries have been given an id
+    std::unordered_map<std::size_t, std::size_t> m_afterLinks; // fileAfterLinks, once asked
     // Room reused by each path resolved: its parts, those that name folders and the file, and
     // the entries found for them.
     std::vector<PathPart> m_parts;

@@ -58,6 +58,7 @@ Level levelOf(Rule rule)
     switch (rule) {
     case Rule::MissingFile:
     case Rule::WouldBeRewritten:
+    case Rule::UnreadableClause:
         return Level::Error;
     case Rule::LetterCase:
     case Rule::NotInDproj:
@@ -65,6 +66,28 @@ Level levelOf(Rule rule)
         break;
     }
     return Level::Warning;
+}
+
+std::string unreadableClauseText(const pascal::ClauseTrouble &trouble, bool package)
+{
+    using Kind = pascal::ClauseTrouble::Kind;
+    const std::string line = std::to_string(trouble.line + 1);
+    std::string why;
+    switch (trouble.kind) {
+    case Kind::Comment:
+        why = "the comment opened on line " + line + " is not closed";
+        break;
+    case Kind::Directive:
+        why = "the directive opened on line " + line + " is not closed";
+        break;
+    case Kind::String:
+        why = "the string opened on line " + line + " is not closed on its line";
+        break;
+    case Kind::NoEnd:
+        why = "no ; ends it before the end of the file";
+        break;
+    }
+    return std::string(package ? "the contains" : "the uses") + " clause cannot be read: " + why;
 }
 
 std::string textLine(const Finding &finding)
@@ -80,14 +103,16 @@ struct Linter::Project
     struct Entry
     {
         pascal::ClauseEntry clause;
-        // The path, apostrophes made single: the clause's own where it holds none, as most do.
+        // The path's characters, apostrophes made single and character codes read: the
+        // clause's own where it is one string holding no apostrophe, as most are.
         std::u16string_view path;
         std::u16string single;
         bool checkable = false;
         std::optional<FolderCache::Resolved> resolved;
     };
-    // A finding, with the entry it belongs to (past the entries: the .dproj's), so that the
-    // checks, run one after the other, still report in the order of the lines.
+    // A finding, with the entry it belongs to or comes before (past the entries: one after the
+    // last line of the project file's, then the .dproj's), so that the checks, run one after
+    // the other, still report in the order of the lines.
     struct Found
     {
         std::size_t entry;
@@ -97,6 +122,8 @@ struct Linter::Project
     std::string name;
     fs::path folder;
     std::vector<Entry> entries;
+    std::optional<pascal::ClauseTrouble> trouble; // why the clause cannot be read
+    bool package = false;
     std::optional<Dproj> dproj;
     std::vector<Found> found;
 };
@@ -162,7 +189,7 @@ Linter::Linter(FolderCache &folders, Report report, Say note, Say error)
 
 void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message)
 {
-    const std::string &file = entry < project.entries.size() ? project.name : project.dproj->name;
+    const std::string &file = rule == Rule::NotInProjectFile ? project.dproj->name : project.name;
     project.found.push_back(
             { entry, Finding{ file, line, rule, levelOf(rule), std::move(message) } });
 }
@@ -201,10 +228,13 @@ Linter::Project Linter::projectOf(const std::string &name, const std::string &fi
     Project project;
     project.name = name;
     project.folder = folderOf(file);
-    const std::vector<pascal::ClauseEntry> entries = pascal::clauseEntries(text);
-    project.entries.reserve(entries.size());
-    for (const pascal::ClauseEntry &entry : entries)
+    pascal::ClauseReading clause = pascal::readClause(text);
+    project.entries.reserve(clause.entries.size());
+    for (const pascal::ClauseEntry &entry : clause.entries)
         project.entries.push_back({ entry, {}, {}, false, std::nullopt });
+    project.trouble = clause.trouble;
+    if (project.trouble)
+        project.package = pascal::clauseKindOf(text) == pascal::ClauseKind::Contains;
     return project;
 }
 
@@ -218,6 +248,7 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
                                 m_unreadableDprojs, m_error);
 
     resolveEntries(project, options);
+    checkClause(project);
     checkMissingFiles(project);
     if (options.letterCase)
         checkLetterCase(project);
@@ -232,26 +263,44 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
     }
 }
 
+// A clause that cannot be read to its end hides its units: an error where the reading stops.
+void Linter::checkClause(Project &project)
+{
+    if (!project.trouble)
+        return;
+    // Before the entries of later lines, after those of its own.
+    const std::size_t line = project.trouble->line;
+    const auto after =
+            std::find_if(project.entries.begin(), project.entries.end(),
+                         [&](const Project::Entry &entry) { return entry.clause.line > line; });
+    add(project, std::size_t(after - project.entries.begin()), long(line + 1),
+        Rule::UnreadableClause,
+        utf::fromUtf8(unreadableClauseText(*project.trouble, project.package)));
+}
+
 // Where each entry's path leads; a path that cannot be checked is noted when asked to.
 void Linter::resolveEntries(Project &project, const LintOptions &options)
 {
     for (Project::Entry &entry : project.entries) {
         entry.path = entry.clause.path;
-        if (entry.path.find(u'\'') != std::u16string_view::npos) {
+        if (entry.clause.composed) {
+            entry.single = pascal::literalValue(entry.clause.literal);
+            entry.path = entry.single;
+        } else if (entry.path.find(u'\'') != std::u16string_view::npos) {
             entry.single = singleApostrophes(entry.clause.path);
             entry.path = entry.single;
         }
         if (entry.clause.joined) {
             if (options.verbose)
                 m_note(project.name, long(entry.clause.line + 1),
-                       "a path built from more than one string is not checked: '"
-                               + utf::toUtf8(entry.clause.path) + "' + ...");
+                       "a path built from more than one string is not checked: "
+                               + utf::toUtf8(entry.clause.literal) + " + ...");
             continue;
         }
-        if (const auto why = uncheckable(entry.clause.path)) {
+        if (const auto why = uncheckable(entry.path)) {
             if (options.verbose)
                 m_note(project.name, long(entry.clause.line + 1),
-                       *why + ": '" + utf::toUtf8(entry.clause.path) + "'");
+                       *why + ": " + utf::toUtf8(entry.clause.literal));
             continue;
         }
         entry.checkable = true;
@@ -267,7 +316,7 @@ void Linter::checkMissingFiles(Project &project)
         const Project::Entry &entry = project.entries[i];
         if (!entry.checkable || entry.resolved)
             continue;
-        std::u16string message = u"unit file not found: " + inApostrophes(entry.clause.path);
+        std::u16string message = u"unit file not found: " + std::u16string(entry.clause.literal);
         if (const auto found = foundFor(project, i))
             message += u" (found: " + inApostrophes(doubledApostrophes(*found)) + u")";
         add(project, i, entry.clause.line + 1, Rule::MissingFile, std::move(message));
@@ -292,8 +341,9 @@ void Linter::checkLetterCase(Project &project)
         if (!entry.resolved || !entry.resolved->respelt)
             continue;
         add(project, i, entry.clause.line + 1, Rule::LetterCase,
-            u"letter case differs from the file: " + inApostrophes(entry.clause.path) + u" (file: "
-                    + inApostrophes(doubledApostrophes(*entry.resolved->respelt)) + u")");
+            u"letter case differs from the file: " + std::u16string(entry.clause.literal)
+                    + u" (file: " + inApostrophes(doubledApostrophes(*entry.resolved->respelt))
+                    + u")");
     }
 }
 
@@ -307,12 +357,14 @@ struct ComparedBy
     std::size_t spelling = 0; // for one that leads to none: the index of its key among those kept
 };
 
+// `resolved` compared by the file after links when `afterLinks`, as a project where a link
+// stands on some path's way must be: the file's entry alone tells apart a link and its target.
 ComparedBy comparedBy(std::u16string_view path,
                       const std::optional<FolderCache::Resolved> &resolved,
-                      std::vector<std::u16string> &spellings)
+                      std::vector<std::u16string> &spellings, FolderCache &folders, bool afterLinks)
 {
     if (resolved)
-        return { resolved->file + 1, 0 };
+        return { (afterLinks ? folders.fileAfterLinks(*resolved) : resolved->file) + 1, 0 };
     spellings.push_back(unitKey(path));
     return { 0, spellings.size() - 1 };
 }
@@ -351,20 +403,34 @@ void Linter::checkDproj(Project &project)
         return quickLess(a.first, b.first) || (sameText(a.first, b.first) && a.second < b.second);
     };
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
-    std::vector<ComparedBy> dprojKeys;
-    dprojKeys.reserve(project.dproj->units.size());
-    for (const DprojUnit &unit : project.dproj->units) {
-        const auto same = std::lower_bound(
-                entryOf.begin(), entryOf.end(),
-                std::make_pair(std::u16string_view(unit.path), std::size_t(0)), pathOrder);
-        const bool known = same != entryOf.end() && sameText(same->first, unit.path);
-        dprojKeys.push_back(comparedBy(unit.path,
-                                       known ? project.entries[same->second].resolved
-                                               : uncheckable(unit.path)
-                                               ? std::nullopt
-                                               : m_folders.resolveUnit(project.folder, unit.path),
-                                       spellings));
+    // Where each unit of the .dproj leads: an entry's resolution, or one of its own.
+    const std::vector<DprojUnit> &units = project.dproj->units;
+    std::vector<std::optional<FolderCache::Resolved>> ownResolved(units.size());
+    std::vector<const std::optional<FolderCache::Resolved> *> unitResolved(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const std::u16string_view path = units[k].path;
+        const auto same = std::lower_bound(entryOf.begin(), entryOf.end(),
+                                           std::make_pair(path, std::size_t(0)), pathOrder);
+        if (same != entryOf.end() && sameText(same->first, path)) {
+            unitResolved[k] = &project.entries[same->second].resolved;
+            continue;
+        }
+        if (!uncheckable(path))
+            ownResolved[k] = m_folders.resolveUnit(project.folder, path);
+        unitResolved[k] = &ownResolved[k];
     }
+    const auto throughLink = [](const std::optional<FolderCache::Resolved> &resolved) {
+        return resolved && resolved->throughLink;
+    };
+    const bool afterLinks =
+            std::any_of(project.entries.begin(), project.entries.end(),
+                        [&](const Project::Entry &entry) { return throughLink(entry.resolved); })
+            || std::any_of(ownResolved.begin(), ownResolved.end(), throughLink);
+    std::vector<ComparedBy> dprojKeys;
+    dprojKeys.reserve(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k)
+        dprojKeys.push_back(
+                comparedBy(units[k].path, *unitResolved[k], spellings, m_folders, afterLinks));
     const std::vector<ComparedBy> listed = sorted(dprojKeys);
     std::vector<ComparedBy> entryKeys;
     entryKeys.reserve(project.entries.size());
@@ -375,11 +441,12 @@ void Linter::checkDproj(Project &project)
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        entryKeys.push_back(comparedBy(entry.path, entry.resolved, spellings));
+        entryKeys.push_back(
+                comparedBy(entry.path, entry.resolved, spellings, m_folders, afterLinks));
         if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
-                        + inApostrophes(entry.clause.path));
+                        + std::u16string(entry.clause.literal));
     }
     const std::vector<ComparedBy> named = sorted(std::move(entryKeys));
     const std::size_t past = project.entries.size();
@@ -390,7 +457,7 @@ void Linter::checkDproj(Project &project)
         const std::u16string_view file = lastName(unit.path);
         if (!joinedNames.contains(platform::upperCase(file.substr(0, file.rfind(u'.')))))
             add(project, past, long(unit.line), Rule::NotInProjectFile,
-                u"not in the project file: " + inApostrophes(unit.path));
+                u"not in the project file: " + inApostrophes(unit.written()));
     }
 }
 
@@ -402,16 +469,16 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
 {
     const Project::Entry &entry = project.entries[i];
     const long line = long(entry.clause.line + 1);
-    const std::string written = utf::toUtf8(entry.clause.path);
+    const std::string written = utf::toUtf8(entry.clause.literal);
     const auto leftAlone = [&](const std::string &why) {
         m_note(project.name, line, "path not fixed: " + why);
     };
     if (entry.clause.joined) {
-        leftAlone("a path built from more than one string is not checked: '" + written + "' + ...");
+        leftAlone("a path built from more than one string is not checked: " + written + " + ...");
         return std::nullopt;
     }
-    if (const auto why = uncheckable(entry.clause.path)) {
-        leftAlone(*why + ": '" + written + "'");
+    if (const auto why = uncheckable(entry.path)) {
+        leftAlone(*why + ": " + written);
         return std::nullopt;
     }
     std::optional<std::u16string> fixed;
@@ -428,19 +495,27 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
                 !fileName.empty() && m_folders.withheldBelowRoot(project.folder, fileName);
         leftAlone(withheld ? "unit file not found, and the one file of its name under the "
                              "project's root has a control character in its path, which is "
-                             "never written into a unit path: '"
-                                  + written + "'"
+                             "never written into a unit path: "
+                                  + written
                            : "unit file not found, and no single file of its name under the "
-                             "project's root: '"
-                                  + written + "'");
+                             "project's root: "
+                                  + written);
+        return std::nullopt;
+    }
+    const std::u16string doubled = doubledApostrophes(*fixed);
+    // Only the text between a string's apostrophes is rewritten: parts joined with character
+    // codes would keep theirs around the new path.
+    if (entry.clause.composed) {
+        leftAlone("a path joined from strings and character codes is not rewritten (it would be '"
+                  + utf::toUtf8(doubled) + "'): " + written);
         return std::nullopt;
     }
     if (!writable(*fixed)) {
-        leftAlone("the file's encoding cannot hold the path found, '" + utf::toUtf8(*fixed) + "': '"
-                  + written + "'");
+        leftAlone("the file's encoding cannot hold the path found, '" + utf::toUtf8(*fixed)
+                  + "': " + written);
         return std::nullopt;
     }
-    return doubledApostrophes(*fixed);
+    return doubled;
 }
 
 bool Linter::fixPaths(const std::string &name, const std::string &file, ProjectText &text,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foldercache.h"
+#include "pascalsyntax.h"
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@ enum class Rule {
     NotInDproj, // a unit of the project file that its .dproj does not list
     NotInProjectFile, // a unit the .dproj lists that the project file does not name
     WouldBeRewritten, // kelvane-sort --check: a file that is not sorted
+    UnreadableClause, // a clause that cannot be read to its end, whose units go unchecked
 };
 
 enum class Level { Error, Warning };
@@ -38,6 +40,10 @@ struct Finding
 // form compilers use, so that editors and CI annotate the line; its '\n' included. The name is
 // quoted and the message escaped where they hold what would break the line.
 std::string textLine(const Finding &finding);
+
+// Why the clause of a project file (a package's when `package`) cannot be read, as every
+// mode says it: "the uses clause cannot be read: the comment opened on line 12 is not closed".
+std::string unreadableClauseText(const pascal::ClauseTrouble &trouble, bool package);
 
 // What lint looks at beyond missing unit files.
 struct LintOptions
@@ -92,6 +98,7 @@ private:
     std::optional<std::u16string> foundFor(const Project &project, std::size_t entry);
     std::optional<std::u16string> fixOf(const Project &project, std::size_t entry,
                                         const Writable &writable);
+    void checkClause(Project &project);
     void checkMissingFiles(Project &project);
     void checkLetterCase(Project &project);
     void checkDproj(Project &project);

@@ -76,7 +76,11 @@ ClauseKind clauseKindOf(const ProjectText &text)
     return kind;
 }
 
-std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
+namespace {
+
+// The clause of `kind` as far as it is read: keywordLine below 0 when there is no keyword, and
+// endLine below 0 when no ";" ends it.
+Clause scanClause(const ProjectText &text, ClauseKind kind)
 {
     const std::u16string_view keyword = kind == ClauseKind::Uses ? u"uses" : u"contains";
     const auto isClauseKeyword = [keyword](std::u16string_view line, std::size_t i) {
@@ -112,46 +116,143 @@ std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
         }
         open = end.open;
     }
-    return std::nullopt; // no clause, or one that never closes
+    return clause;
 }
 
-std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
+} // namespace
+
+std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind)
 {
-    std::vector<ClauseEntry> entries;
-    const std::optional<Clause> clause = findClause(text, clauseKindOf(text));
-    if (!clause)
-        return entries;
+    Clause clause = scanClause(text, kind);
+    if (clause.endLine < 0)
+        return std::nullopt; // no clause, or one that never closes
+    return clause;
+}
+
+std::optional<ClauseTrouble> clauseTrouble(const ProjectText &text, ClauseKind kind)
+{
+    const Clause clause = scanClause(text, kind);
+    if (clause.keywordLine < 0 || clause.endLine >= 0)
+        return std::nullopt;
+    // Read again piece by piece, to learn where what is left open opens: the first string its
+    // line ends inside took the ";" with it, else the comment open at the end took the rest.
+    std::optional<ClauseTrouble> comment;
+    OpenComment open = OpenComment::None;
+    for (Index l = clause.keywordLine; l < text.lineCount(); ++l) {
+        const std::u16string_view line = text.lineView(l);
+        for (std::size_t i = l == clause.keywordLine ? clause.keywordEnd : 0; i < line.size();) {
+            const Piece piece = nextPiece(line, i, open);
+            if (piece.kind == Piece::Kind::String && !piece.closed)
+                return ClauseTrouble{ ClauseTrouble::Kind::String, std::size_t(l) };
+            if (open == OpenComment::None && piece.leavesOpen != OpenComment::None)
+                comment = ClauseTrouble{ piece.kind == Piece::Kind::Directive
+                                                 ? ClauseTrouble::Kind::Directive
+                                                 : ClauseTrouble::Kind::Comment,
+                                         std::size_t(l) };
+            open = piece.leavesOpen;
+            i = piece.end;
+        }
+    }
+    if (open != OpenComment::None && comment)
+        return comment;
+    return ClauseTrouble{ ClauseTrouble::Kind::NoEnd, std::size_t(clause.keywordLine) };
+}
+
+ClauseReading readClause(const ProjectText &text)
+{
+    ClauseReading reading;
+    const ClauseKind kind = clauseKindOf(text);
+    const std::optional<Clause> clause = findClause(text, kind);
+    if (!clause) {
+        reading.trouble = clauseTrouble(text, kind);
+        return reading;
+    }
+    std::vector<ClauseEntry> &entries = reading.entries;
     // Most lines of a clause hold one entry.
     entries.reserve(std::size_t(clause->endLine - clause->keywordLine + 1));
-    // A name, the word `in` in any letter case, and a string closed on its line, with only
-    // blanks, comments and directives between them.
+    // A name, the word `in` in any letter case, and a literal whose strings close on its line,
+    // with only blanks, comments and directives between them.
     enum class Seen { Nothing, Name, In, Path } seen = Seen::Nothing;
     std::u16string_view name;
+    // The path's literal starting with `token`, a closed string or a "#", as an entry; false
+    // for a "#" that starts no character code.
+    const auto addEntry = [&](const Token &token) {
+        const std::u16string_view line = text.lineView(token.line);
+        const std::size_t column = std::size_t(token.text.data() - line.data());
+        const std::size_t tokenEnd = column + token.text.size();
+        const bool string = token.kind == Token::Kind::String;
+        // Most paths are one string that nothing joins: the token is all of the literal.
+        const std::size_t end = string && (tokenEnd == line.size() || line[tokenEnd] != u'#')
+                ? tokenEnd
+                : literalEnd(line, column);
+        if (end == column)
+            return false;
+        const bool plain = string && end == tokenEnd;
+        ClauseEntry &entry = entries.emplace_back();
+        entry.line = std::size_t(token.line);
+        entry.column = column;
+        entry.name = name;
+        entry.literal = line.substr(column, end - column);
+        entry.composed = !plain;
+        if (plain)
+            entry.path = token.text.substr(1, token.text.size() - 2);
+        return true;
+    };
+    // The tokens of a literal of several parts after its first: those on its line that start
+    // before its end.
+    Index literalLine = -1;
+    const char16_t *literalEnds = nullptr;
     forEachToken(
             text, clause->keywordLine, clause->keywordEnd, clause->endLine, clause->endAt,
             [&](const Token &token) {
-                if (seen == Seen::Path && token.kind == Token::Kind::Other && token.text == u"+") {
-                    entries.back().joined = true;
-                    seen = Seen::Nothing;
-                } else if (token.kind == Token::Kind::Name) {
+                if (literalEnds) {
+                    if (token.line == literalLine && token.text.data() < literalEnds)
+                        return true;
+                    literalEnds = nullptr;
+                }
+                switch (token.kind) {
+                case Token::Kind::Name:
                     if (seen == Seen::Name && ascii::equalNoCase<char16_t>(token.text, u"in")) {
                         seen = Seen::In;
                     } else {
                         seen = Seen::Name;
                         name = token.text;
                     }
-                } else if (token.kind == Token::Kind::String && seen == Seen::In && token.closed) {
-                    const std::u16string_view path = token.text.substr(1, token.text.size() - 2);
-                    const std::size_t column =
-                            std::size_t(token.text.data() - text.lineView(token.line).data());
-                    entries.push_back({ std::size_t(token.line), column, name, path });
+                    return true;
+                case Token::Kind::String:
+                    if (!token.closed && !reading.trouble)
+                        reading.trouble = ClauseTrouble{ ClauseTrouble::Kind::String,
+                                                         std::size_t(token.line) };
+                    break;
+                case Token::Kind::Other:
+                    break;
+                }
+                const bool string = token.kind == Token::Kind::String;
+                const char16_t single = token.text.size() == 1 ? token.text[0] : u'\0';
+                const bool startsLiteral = string ? token.closed : single == u'#';
+                // After a path's literal, a string or a "#" not joined to it, a "+" or a "^"
+                // make it only the first part of a path built of several.
+                const bool continues = string || single == u'#' || single == u'+' || single == u'^';
+                if (seen == Seen::Path && continues) {
+                    entries.back().joined = true;
+                    seen = Seen::Nothing;
+                } else if (seen == Seen::In && startsLiteral && addEntry(token)) {
                     seen = Seen::Path;
+                    if (entries.back().composed) {
+                        literalLine = token.line;
+                        literalEnds = entries.back().literal.data() + entries.back().literal.size();
+                    }
                 } else {
                     seen = Seen::Nothing;
                 }
                 return true;
             });
-    return entries;
+    return reading;
+}
+
+std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
+{
+    return readClause(text).entries;
 }
 
 } // namespace pascal

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace pascal {
 
@@ -155,6 +157,79 @@ Piece nextPiece(std::u16string_view line, std::size_t i, OpenComment open)
         piece.end = k;
     }
     return piece;
+}
+
+namespace {
+
+// The character code `#...` that starts at `i`: the index after it and its value; nothing
+// where no digits follow or the value takes more than one UTF-16 code unit.
+std::optional<std::pair<std::size_t, char16_t>> characterCode(std::u16string_view line,
+                                                              std::size_t i)
+{
+    const bool hex = i + 1 < line.size() && line[i + 1] == u'$';
+    const int base = hex ? 16 : 10;
+    std::size_t k = i + (hex ? 2 : 1);
+    const std::size_t digits = k;
+    std::uint32_t value = 0;
+    for (; k < line.size(); ++k) {
+        const int digit = ascii::hexDigitValue(line[k]);
+        if (digit < 0 || digit >= base)
+            break;
+        value = value * std::uint32_t(base) + std::uint32_t(digit);
+        if (value > 0xFFFF)
+            return std::nullopt;
+    }
+    if (k == digits)
+        return std::nullopt;
+    return std::pair{ k, char16_t(value) };
+}
+
+} // namespace
+
+std::size_t literalEnd(std::u16string_view line, std::size_t i)
+{
+    while (i < line.size()) {
+        if (line[i] == u'\'') {
+            const Piece piece = nextPiece(line, i, OpenComment::None);
+            if (!piece.closed)
+                break;
+            i = piece.end;
+        } else if (line[i] == u'#') {
+            const auto code = characterCode(line, i);
+            if (!code)
+                break;
+            i = code->first;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+std::u16string literalValue(std::u16string_view literal)
+{
+    std::u16string value;
+    for (std::size_t i = 0; i < literal.size();) {
+        if (literal[i] == u'#') {
+            const auto code = characterCode(literal, i);
+            if (!code)
+                break; // not of a literal that literalEnd read
+            value += code->second;
+            i = code->first;
+            continue;
+        }
+        // A quoted string: a doubled apostrophe inside it is one character of it.
+        for (++i; i < literal.size(); ++i) {
+            if (literal[i] == u'\'') {
+                if (i + 1 >= literal.size() || literal[i + 1] != u'\'')
+                    break;
+                ++i;
+            }
+            value += literal[i];
+        }
+        ++i; // the closing apostrophe
+    }
+    return value;
 }
 
 bool isIdentifierStart(char16_t c)

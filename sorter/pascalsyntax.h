@@ -118,21 +118,62 @@ struct Clause
 // The clause of `kind`; none when the keyword is missing or no ";" closes the clause.
 std::optional<Clause> findClause(const ProjectText &text, ClauseKind kind);
 
+// Why a clause cannot be read to its end: what stands open where the reading gives up.
+struct ClauseTrouble
+{
+    enum class Kind {
+        Comment, // a block comment that is never closed takes the rest of the text
+        Directive, // the same of a directive
+        String, // a string that its line ends inside, which may take the ";" with it
+        NoEnd, // no ";" in code after the keyword
+    };
+    Kind kind = Kind::NoEnd;
+    // 0-based: the line on which what is open opens; for NoEnd, the keyword's line. The
+    // reading cannot go on from there.
+    std::size_t line = 0;
+};
+// Why the clause of `kind` cannot be read, when its keyword is there but findClause finds no
+// ";" that ends it; nothing when it ends, or when there is no keyword.
+std::optional<ClauseTrouble> clauseTrouble(const ProjectText &text, ClauseKind kind);
+
+// A string literal as Delphi joins it: quoted strings and `#` character codes (decimal, or
+// hexadecimal after `$`, each of one UTF-16 code unit) side by side with nothing between
+// them, `'Old'#39'.pas'` or `#$41'.pas'`. The index after the one that starts at `i`, its
+// quoted strings all closed on the line; `i` itself when none starts there.
+std::size_t literalEnd(std::u16string_view line, std::size_t i);
+// The characters the literal `literal` (all of what literalEnd reads) stands for.
+std::u16string literalValue(std::u16string_view literal);
+
 // One `Name in 'path'` entry of the clause, found in code (not in comments or directives):
 // on unit lines and on every other line of the clause, the `uses`/`contains` line itself,
 // lines with two units, and entries inside conditional branches included.
 struct ClauseEntry
 {
-    std::size_t line = 0; // 0-based index of the line on which the entry's string starts
-    std::size_t column = 0; // index of the string's opening apostrophe on that line
-    // Both show the text's lines, for as long as the text is not changed.
+    std::size_t line = 0; // 0-based index of the line on which the entry's path starts
+    std::size_t column = 0; // index of the path literal's first character on that line
+    // These show the text's lines, for as long as the text is not changed.
     std::u16string_view name; // the (dotted) unit name as written
-    std::u16string_view path; // the string's text as it stands in the file, between its
-                              // apostrophes, a doubled apostrophe left doubled
-    bool joined = false; // a "+" follows the string: it is only the first part of the path
+    std::u16string_view literal; // the path's literal as written (literalEnd), apostrophes
+                                 // and character codes included
+    // Of a literal that is one quoted string, its text as it stands in the file between its
+    // apostrophes, a doubled apostrophe left doubled; empty for one joined of several parts,
+    // whose characters literalValue gives.
+    std::u16string_view path;
+    bool composed = false; // the literal joins several parts: not one quoted string
+    // Something follows the literal that makes it only the first part of the path: a "+", or
+    // a string or character code that is not joined to it.
+    bool joined = false;
 };
-// Every entry of the text's clause (the one clauseKindOf names), in text order; empty when the
-// text has no such clause.
+// The entries of the text's clause (the one clauseKindOf names) in text order, and why the
+// clause cannot be read where it cannot: no entries then, or, for a string that its line ends
+// inside, those the clause holds up to the ";" that ends it.
+struct ClauseReading
+{
+    std::vector<ClauseEntry> entries;
+    std::optional<ClauseTrouble> trouble;
+};
+ClauseReading readClause(const ProjectText &text);
+// Only the entries: empty when the text has no such clause.
 std::vector<ClauseEntry> clauseEntries(const ProjectText &text);
 
 // A line holding exactly one unit with its path: indentation, a dotted unit name, the marker

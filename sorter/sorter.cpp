@@ -421,8 +421,10 @@ SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
     const pascal::ClauseKind kind = pascal::clauseKindOf(text);
     report.package = kind == pascal::ClauseKind::Contains;
     const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
-    if (!clause)
+    if (!clause) {
+        report.unreadable = pascal::clauseTrouble(text, kind);
         return report;
+    }
     // A unit's offsets are kept in 32 bits; no text that long could become the editor's anyway.
     const Index lengthAsRead = textLength(text);
     if (std::uint64_t(lengthAsRead) > UINT32_MAX)

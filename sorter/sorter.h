@@ -1,9 +1,11 @@
 #pragma once
 
 #include "capacity.h"
+#include "pascalsyntax.h"
 #include "projecttext.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ struct SortReport
         TooLarge, // the result would pass the capacity: the text is left alone
     };
     Outcome outcome = Outcome::NoClause;
+    // With NoClause: why a clause whose keyword is there cannot be read to its end.
+    std::optional<pascal::ClauseTrouble> unreadable;
     bool package = false; // a package's text: its clause is `contains`, not `uses`
     std::ptrdiff_t first = -1; // the block's first and last unit line; no line of it moves
     std::ptrdiff_t last = -1;

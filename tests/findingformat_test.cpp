@@ -168,7 +168,7 @@ TEST(SarifLog, HasOneRuleForEachKindAndOneResultForEachFinding)
     EXPECT_EQ(ids,
               (std::vector<std::string>{ "missing-unit-file", "unit-path-letter-case",
                                          "unit-not-in-dproj", "unit-not-in-project-file",
-                                         "would-be-rewritten" }));
+                                         "would-be-rewritten", "unreadable-clause" }));
 
     const json &results = log["runs"][0]["results"];
     ASSERT_EQ(results.size(), findings.size());

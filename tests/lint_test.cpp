@@ -2,6 +2,10 @@
 #include "testfiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -273,6 +277,77 @@ TEST_F(Lint, LintWithFixPathsReportsWhatRemainsAfterFixing)
     const Result result = sortCli({ "--lint=case", "--fix-paths", "-q", project() });
     EXPECT_EQ(result.out, at(6, "unit file not found: 'Gone.pas'"));
     EXPECT_EQ(result.code, ExitCode::WouldChange);
+    EXPECT_EQ(fileBytes(project()), before);
+}
+
+// A path joined with a character code names the file of the string it joins: lint finds it,
+// and --fix-paths -i leaves it whole rather than writing a path into its first part.
+TEST_F(Lint, APathJoinedWithCharacterCodesIsCheckedWholeAndNeverBroken)
+{
+    put("src/App/Old'.pas");
+    put("src/App/sub/Old.pas");
+    putProject("  Old in 'Old'#39'.pas',\r\n  Gone in 'Gone.pas';");
+    EXPECT_EQ(sortCli({ "--lint", project() }).out, at(6, "unit file not found: 'Gone.pas'"));
+    const Result sorted = sortCli({ project() });
+    const Result fixed = sortCli({ "-i", "--fix-paths", project() });
+    EXPECT_EQ(fixed.code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(project()), sorted.out);
+    EXPECT_NE(sorted.out.find("  Old in 'Old'#39'.pas',\r\n"), std::string::npos) << sorted.out;
+}
+
+// The .dproj names the file a link of the project file's leads to: the two agree.
+TEST_F(Lint, ComparesTheDprojByTheFileAfterLinks)
+{
+    put("other/Lnk.pas");
+    put("src/App/App.dproj",
+        "<Project><ItemGroup>\r\n"
+        "<DCCReference Include=\"..\\..\\other\\Lnk.pas\"/>\r\n"
+        "</ItemGroup></Project>\r\n");
+    putProject("  Lnk in 'Link.pas';");
+    std::error_code error;
+    std::filesystem::create_symlink(toPath("../../other/Lnk.pas"),
+                                    toPath(root() + "/src/App/Link.pas"), error);
+    if (error)
+        GTEST_SKIP() << "this user cannot make a symbolic link here: " << error.message();
+    const Result result = sortCli({ "--lint", project() });
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.code, ExitCode::Ok);
+}
+
+// A clause that cannot be read to its end is an error finding in every format, and lint fails;
+// the other modes say the same where they would say there is no clause, and change nothing.
+TEST_F(Lint, AClauseThatCannotBeReadIsAnErrorInEveryFormat)
+{
+    putProject("  Gone in 'Gone.pas', { Gone's form\r\n  Main in 'Main.pas';");
+    const std::string why = "the uses clause cannot be read: the comment opened on line 5 is "
+                            "not closed";
+    const Result text = sortCli({ "--lint", project() });
+    EXPECT_EQ(text.out, at(5, why));
+    EXPECT_EQ(text.code, ExitCode::WouldChange);
+
+    const Result github = sortCli({ "--lint", "--format=github", project() });
+    EXPECT_NE(github.out.find("::error file="), std::string::npos) << github.out;
+    EXPECT_NE(github.out.find(",line=5::" + why + "\n"), std::string::npos) << github.out;
+    EXPECT_EQ(github.code, ExitCode::WouldChange);
+
+    const Result sarif = sortCli({ "--lint", "--format=sarif", project() });
+    const nlohmann::json results = nlohmann::json::parse(sarif.out)["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["ruleId"], "unreadable-clause");
+    EXPECT_EQ(results[0]["level"], "error");
+    EXPECT_EQ(results[0]["message"]["text"], why);
+    EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 5);
+    EXPECT_EQ(sarif.code, ExitCode::WouldChange);
+
+    const std::string before = fileBytes(project());
+    for (const char *mode : { "--check", "--diff" }) {
+        const Result result = sortCli({ mode, project() });
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "kelvane-sort: note: " + project() + ": nothing to do: " + why + "\n");
+        EXPECT_EQ(result.code, ExitCode::Ok);
+    }
+    EXPECT_EQ(sortCli({ "-i", project() }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(project()), before);
 }
 

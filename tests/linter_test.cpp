@@ -1,6 +1,7 @@
 // The rules of lint over a disk in memory: what is found, at what level, on which line, and how
 // often the disk is read.
 
+#include "dproj.h"
 #include "lint.h"
 #include "memorydisk.h"
 #include "namedcase.h"
@@ -133,6 +134,13 @@ const PathCase pathCases[] = {
       { "/repo/lib/a\nb/X.pas" },
       "  X in 'X.pas';",
       "3: unit file not found: 'X.pas'\n" },
+    // The path is the string the literal joins, not its first part: the file of an apostrophe
+    // beside it, and a file of the first part's name elsewhere, take nothing from it.
+    { "CharacterCodesJoinTheOnePath",
+      { "/repo/src/App/Old'.pas", "/repo/src/App/sub/Old.pas", "/repo/src/App/A.pas" },
+      "  Old in 'Old'#39'.pas',\r\n  A in #$61'.pas',\r\n  Gone in 'Gone'#39'.pas';",
+      "4: letter case differs from the file: #$61'.pas' (file: 'A.pas')\n"
+      "5: unit file not found: 'Gone'#39'.pas'\n" },
     { "PathBuiltFromStringsIsNotChecked",
       {},
       "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas',\r\n"
@@ -245,6 +253,14 @@ const FixCase fixCases[] = {
       "'\\lib\\abs.pas'\n"
       "/repo/src/App/App.dpr:5: path not fixed: a path holding $( is not checked: "
       "'$(LIB)\\var.pas'\n" },
+    // A correct path joined with character codes is not broken; one with a fix is left
+    // with a note naming the fix, since only a plain string's text is rewritten.
+    { "PathJoinedWithCharacterCodesIsLeft",
+      { "/repo/src/App/Old'.pas", "/repo/src/App/sub/Old.pas", "/repo/lib/Moved'.pas" },
+      "  Old in 'Old'#39'.pas',\r\n  Moved in 'Moved'#39'.pas';",
+      "  Old in 'Old'#39'.pas',\r\n  Moved in 'Moved'#39'.pas';",
+      "/repo/src/App/App.dpr:4: path not fixed: a path joined from strings and character codes "
+      "is not rewritten (it would be '..\\..\\lib\\Moved''.pas'): 'Moved'#39'.pas'\n" },
     { "NewPathTheEncodingCannotHoldIsLeft",
       { "/repo/lib/\xc3\x9c"
         "bung.pas" },
@@ -301,6 +317,77 @@ TEST_F(LintRules, ComparesTheDprojByFile)
                           "  avcodec in 'lib\\' + FFMPEG_DIR + '\\avcodec.pas';")),
               project + ":4: unit file not found: 'Gone/LOST.pas'\n"
                       + "/repo/serv/ServBook.dproj:5: not in the project file: 'Extra.pas'\n");
+}
+
+// A link and the file it leads to are one file, whichever side names which: a link to a file,
+// and a path through a link to a folder.
+TEST_F(LintRules, ComparesTheDprojByTheFileAfterLinks)
+{
+    project = "/repo/serv/App.dpr";
+    disk.file("/repo/other/Lnk.pas");
+    disk.file("/repo/other/Deep.pas");
+    disk.link("/repo/serv/Link.pas", "../other/Lnk.pas");
+    disk.link("/repo/serv/lib", "/repo/other");
+    disk.file("/repo/serv/App.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"..\\other\\Lnk.pas\"/>\r\n"
+              "<DCCReference Include=\"..\\other\\Deep.pas\"/>\r\n"
+              "<DCCReference Include=\"lib\\Lnk.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  Lnk in 'Link.pas',\r\n  Deep in 'lib\\Deep.pas';")), "");
+}
+
+// The .dproj's values are read with MSBuild's escapes, "%27" an apostrophe, "%3B" a ";", "%24"
+// a "$"; a finding shows the value as the .dproj writes it.
+TEST_F(LintRules, ReadsMSBuildEscapesInTheDproj)
+{
+    disk.file("/repo/src/App/O'Brien.pas");
+    disk.file("/repo/src/App/A;B.pas");
+    disk.file("/repo/src/App/App.dproj",
+              "<Project><ItemGroup>\r\n<DCCReference Include=\"O%27Brien.pas\"/>\r\n"
+              "<DCCReference Include=\"A%3bB.pas\"/>\r\n"
+              "<DCCReference Include=\"Cost%24.pas\"/>\r\n"
+              "<DCCReference Include=\"100%.pas\"/>\r\n</ItemGroup></Project>\r\n");
+    EXPECT_EQ(textOf(lint("  OBrien in 'O''Brien.pas',\r\n  AB in 'A;B.pas',\r\n"
+                          "  Cost in 'Cost$.pas';")),
+              project + ":5: unit file not found: 'Cost$.pas'\n"
+                      + "/repo/src/App/App.dproj:5: not in the project file: '100%.pas'\n");
+    EXPECT_EQ(msbuildUnescaped(u"%41%2f%2F%zz%4%"), u"A//%zz%4%");
+}
+
+// A clause that cannot be read to its end is an error at the line where the reading stops,
+// naming what is open, among the findings of the entries read.
+TEST_F(LintRules, ReportsAClauseItCannotRead)
+{
+    const struct
+    {
+        const char *units;
+        const char *findings;
+    } cases[] = {
+        { "  Gone in 'Gone.pas', { Gone's form\r\n  B in 'b.pas';",
+          "3: the uses clause cannot be read: the comment opened on line 3 is not closed\n" },
+        { "  {$IFDEF DEBUG\r\n  B in 'b.pas';",
+          "3: the uses clause cannot be read: the directive opened on line 3 is not closed\n" },
+        { "  Gone in 'Gone.pas'",
+          "2: the uses clause cannot be read: no ; ends it before the end of the file\n" },
+        { "  Gone in 'Gone.pas;",
+          "3: the uses clause cannot be read: the string opened on line 3 is not closed on its "
+          "line\n" },
+        // A later ";" ends the clause: the entries around the string are still checked.
+        { "  Gone in 'Gone.pas', A in 'a.pas;\r\n  Lost in 'Lost.pas';",
+          "3: unit file not found: 'Gone.pas'\n"
+          "3: the uses clause cannot be read: the string opened on line 3 is not closed on its "
+          "line\n"
+          "4: unit file not found: 'Lost.pas'\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.units);
+        std::string findings;
+        for (const Finding &finding : lint(c.units)) {
+            findings += std::to_string(finding.line) + ": " + utf::toUtf8(finding.message) + "\n";
+            EXPECT_EQ(finding.level, Level::Error);
+        }
+        EXPECT_EQ(findings, c.findings);
+        EXPECT_TRUE(linter.foundAny());
+    }
 }
 
 // A .dproj that cannot be read is said once, however many project files stand beside it.

@@ -587,3 +587,105 @@ TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
     EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("uses A in 'a.pas'"))).empty());
     EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("package P;\nuses A in 'a.pas';"))).empty());
 }
+
+// A path is one literal: quoted strings and character codes side by side read as the one
+// string they join; anything else after the first part leaves the path unread ("joined").
+TEST(ClauseEntries, ReadAPathJoinedWithCharacterCodesAsOneString)
+{
+    const struct
+    {
+        const char *units;
+        const char16_t *literal;
+        const char16_t *value; // when read
+        bool composed;
+        bool joined = false;
+    } cases[] = {
+        { "X in 'Old'#39'.pas'", u"'Old'#39'.pas'", u"Old'.pas", true },
+        { "X in #$41'.pas' {Form}", u"#$41'.pas'", u"A.pas", true },
+        { "X in 'a'#39#39'b.pas'", u"'a'#39#39'b.pas'", u"a''b.pas", true },
+        { "X in 'sub\\'#$6C#$6F'.pas'", u"'sub\\'#$6C#$6F'.pas'", u"sub\\lo.pas", true },
+        { "X in 'It''s.pas'", u"'It''s.pas'", u"It's.pas", false },
+        { "X in 'a' #39'.pas'", u"'a'", u"a", false, true },
+        { "X in 'a'#'.pas'", u"'a'", u"a", false, true },
+        { "X in 'a'#65536'.pas'", u"'a'", u"a", false, true },
+        { "X in 'a'^M", u"'a'", u"a", false, true },
+        { "X in 'lib\\' + D + '\\x.pas'", u"'lib\\'", u"lib\\", false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.units);
+        // The entry after it on the line is read as ever.
+        const ProjectText text(crlf(
+                (std::string("uses\n  ") + c.units + ", Y in 'y'#$2E'pas';\nbegin\nend.").c_str()));
+        const pascal::ClauseReading reading = pascal::readClause(text);
+        ASSERT_EQ(reading.entries.size(), 2U);
+        const pascal::ClauseEntry &entry = reading.entries[0];
+        EXPECT_EQ(entry.literal, c.literal);
+        EXPECT_EQ(entry.column, 7U);
+        EXPECT_EQ(pascal::literalValue(entry.literal), c.value);
+        EXPECT_EQ(entry.composed, c.composed);
+        EXPECT_EQ(entry.path, c.composed ? u"" : entry.literal.substr(1, entry.literal.size() - 2));
+        EXPECT_EQ(entry.joined, c.joined);
+        EXPECT_EQ(reading.entries[1].name, u"Y");
+        EXPECT_EQ(pascal::literalValue(reading.entries[1].literal), u"y.pas");
+        EXPECT_FALSE(reading.trouble);
+    }
+}
+
+// A clause whose keyword is there but that cannot be read to its end says what is open, and
+// where: the comment or directive left open, the first string its line ends inside (which
+// took the ";" with it), or the keyword without a ";" after it. The rewrite leaves such a
+// text as it was.
+TEST(ClauseTrouble, NamesWhatIsOpenWhereTheReadingStops)
+{
+    using Kind = pascal::ClauseTrouble::Kind;
+    const struct
+    {
+        const char *text;
+        std::optional<std::pair<Kind, std::size_t>> trouble; // for the rewrite and the reading
+        std::size_t entries = 0; // the entries read
+    } cases[] = {
+        { "program X;\nuses\n  A in 'a.pas', { A's form\n  B in 'b.pas';\nbegin\nend.",
+          std::pair{ Kind::Comment, 2U } },
+        // The comment open at the end opens on a line that closes another.
+        { "uses\n  A in 'a.pas', { one\n  } B in 'b.pas' (* two\n  C in 'c.pas';",
+          std::pair{ Kind::Comment, 2U } },
+        { "uses\n  {$IFDEF X\n  A in 'a.pas';", std::pair{ Kind::Directive, 1U } },
+        { "uses\n  A in 'a.pas',\n  B in 'b.pas;\n", std::pair{ Kind::String, 2U } },
+        { "program X;\n\nuses\n  A in 'a.pas',\n  B in 'b.pas'\n\nbegin\nend.",
+          std::pair{ Kind::NoEnd, 2U } },
+        { "package P;\ncontains\n  A in 'a.pas'\nend.", std::pair{ Kind::NoEnd, 1U } },
+        { "program X;\nbegin\nend.", std::nullopt },
+        { "{ uses A in 'a.pas';", std::nullopt },
+        { "uses A in 'a.pas';", std::nullopt, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProjectText text(crlf(c.text));
+        const pascal::ClauseReading reading = pascal::readClause(text);
+        EXPECT_EQ(reading.entries.size(), c.entries);
+        ASSERT_EQ(reading.trouble.has_value(), c.trouble.has_value());
+        if (c.trouble) {
+            EXPECT_EQ(reading.trouble->kind, c.trouble->first);
+            EXPECT_EQ(reading.trouble->line, c.trouble->second);
+        }
+        SortReport report;
+        EXPECT_EQ(sorted(crlf(c.text), &report), crlf(c.text));
+        EXPECT_EQ(report.unreadable.has_value(), c.trouble.has_value());
+        if (c.trouble) {
+            EXPECT_EQ(report.outcome, SortReport::Outcome::NoClause);
+        }
+    }
+
+    // A string that its line ends inside, in a clause that a later ";" still ends: the reading
+    // says so, and the entries after it are read; the rewrite goes on as ever.
+    const ProjectText text(crlf("uses\n  A in 'a.pas;\n  B in 'b.pas';\nbegin\n  Run;\nend."));
+    const pascal::ClauseReading reading = pascal::readClause(text);
+    ASSERT_TRUE(reading.trouble);
+    EXPECT_EQ(reading.trouble->kind, Kind::String);
+    EXPECT_EQ(reading.trouble->line, 1U);
+    ASSERT_EQ(reading.entries.size(), 1U);
+    EXPECT_EQ(reading.entries[0].name, u"B");
+    SortReport report;
+    sorted(text.text(), &report);
+    EXPECT_FALSE(report.unreadable);
+}

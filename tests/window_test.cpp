@@ -354,6 +354,15 @@ INSTANTIATE_TEST_SUITE_P(
                         NoteCase{ "package_without_contains",
                                   "package P;\n\nrequires\n  rtl;\n\nend.\n",
                                   std::u16string(texts::noContainsClause) },
+                        NoteCase{ "unreadable_uses_clause",
+                                  "program X;\n\nuses\n  B in 'B.pas', { B's form\n"
+                                  "  A in 'A.pas';\n\nbegin\nend.\n",
+                                  u"Раздел uses не удаётся прочитать: комментарий, открытый в "
+                                  u"строке 4, не закрыт; текст не изменён" },
+                        NoteCase{ "unreadable_contains_clause",
+                                  "package P;\n\ncontains\n  A in 'A.pas'\n\nend.\n",
+                                  u"Раздел contains не удаётся прочитать: до конца файла нет "
+                                  u"завершающей его «;»; текст не изменён" },
                         NoteCase{ "package_without_units",
                                   "package P;\n\ncontains\n  Forms;\n\nend.\n",
                                   std::u16string(texts::noPackageUnits) },

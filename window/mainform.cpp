@@ -42,6 +42,8 @@ std::u16string sortNote(const SortReport &report)
         return {};
     switch (report.outcome) {
     case SortReport::Outcome::NoClause:
+        if (report.unreadable)
+            return texts::unreadableClause(*report.unreadable, report.package);
         return std::u16string(report.package ? texts::noContainsClause : texts::noUsesClause);
     case SortReport::Outcome::NoUnitLines:
         return std::u16string(report.package ? texts::noPackageUnits : texts::noProjectUnits);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pascalsyntax.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,34 @@ constexpr std::u16string_view noProjectUnits =
 constexpr std::u16string_view noPackageUnits =
         u"В разделе contains нет модулей (Name in 'path'); текст не изменён";
 constexpr std::u16string_view alreadyInOrder = u"Модули проекта уже упорядочены";
+
+// Why a Sort left a text whose clause cannot be read to its end as it was: what is open, and
+// the 1-based line where it opens (the clause's keyword for a missing ";").
+inline std::u16string unreadableClause(const pascal::ClauseTrouble &trouble, bool package)
+{
+    using Kind = pascal::ClauseTrouble::Kind;
+    std::u16string line;
+    for (const char digit : std::to_string(trouble.line + 1))
+        line += char16_t(digit);
+    std::u16string why;
+    switch (trouble.kind) {
+    case Kind::Comment:
+        why = u"комментарий, открытый в строке " + line + u", не закрыт";
+        break;
+    case Kind::Directive:
+        why = u"директива, открытая в строке " + line + u", не закрыта";
+        break;
+    case Kind::String:
+        why = u"строковый литерал в строке " + line + u" не закрыт до конца строки";
+        break;
+    case Kind::NoEnd:
+        why = u"до конца файла нет завершающей его «;»";
+        break;
+    }
+    return (package ? u"Раздел contains не удаётся прочитать: "
+                    : u"Раздел uses не удаётся прочитать: ")
+            + why + u"; текст не изменён";
+}
 
 // Why a file cannot be put in an editor that ends its text at a null character.
 constexpr std::u16string_view nullCharacter =
