@@ -483,20 +483,8 @@ TEST(SortUsesBlock, MakesAResultUpToTheCapacityAndNoLonger)
     EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
     EXPECT_FALSE(report.changed);
     EXPECT_EQ(tooLong.text(), input);
-}
 
-// The editor's capacity is the default: a single huge name would pad every other unit line to
-// its column, and the result is never made.
-TEST(SortUsesBlock, LeavesAResultBeyondTheEditorsCapacityUnmade)
-{
-    std::u16string input = u"uses\r\n  " + std::u16string(1'000'000, u'N') + u" in 'N.pas',\r\n";
-    for (int i = 0; i < 20; ++i)
-        input += u"  U" + utf::fromUtf8(std::to_string(i)) + u" in 'U.pas',\r\n";
-    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}";
-    SortReport report;
-    EXPECT_EQ(sorted(input, &report), input);
-    EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
-    EXPECT_FALSE(report.changed);
+    EXPECT_EQ(SortOptions{}.capacity, MemoCapacity); // the editor's, unless asked otherwise
 }
 
 // Random well-formed project texts, rewritten by the fast sorter and by the reference rewrite
