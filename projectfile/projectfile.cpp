@@ -310,12 +310,6 @@ LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePa
     return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity);
 }
 
-std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage, std::ptrdiff_t capacity)
-{
-    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity).text;
-}
-
 std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak)
 {
     std::size_t size = 0;

@@ -53,11 +53,6 @@ std::string_view byteOrderMark(TextEncoding encoding);
 LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage = {},
                            std::ptrdiff_t capacity = MemoCapacity);
 
-// The text of `bytes` (a leading mark of `encoding` is skipped) as loadProjectText decodes it.
-std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage = {},
-                                 std::ptrdiff_t capacity = MemoCapacity);
-
 // The bytes a project is saved as, by the window and kelvane-sort alike: the mark of
 // `encoding`, then `text`'s lines joined with the break `breaks` writes (linebreaks::breakOf),
 // encoded line by line so that a large project is written without a joined copy of its text.

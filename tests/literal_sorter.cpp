@@ -102,5 +102,5 @@ void literalSortUsesBlock(ProjectText &text)
                      u"{ Total: " + number(c) + u" customer modules, " + number(b)
                              + u" base modules }");
     while (e + 2 < text.lineCount() && !contains(text.line(e + 2), u"$R"))
-        text.deleteLine(e + 2);
+        text.deleteLines(e + 2, 1);
 }
