@@ -3,6 +3,7 @@
 
 #include "literal_sorter.h"
 #include "sorter.h"
+#include "unitscan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,8 +121,7 @@ void BM_SortAndPermuteFloor(benchmark::State &state)
     for (auto _ : state) {
         std::vector<Entry> entries = lines;
         std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            return std::u16string_view(a.key, a.keyLength)
-                    < std::u16string_view(b.key, b.keyLength);
+            return unitscan::less({ a.key, a.keyLength }, { b.key, b.keyLength });
         });
         std::u16string laid;
         laid.reserve(size);

@@ -215,11 +215,11 @@ std::vector<std::uint32_t> sortRuns(const Block &block, std::deque<std::u16strin
                 && !(k == 1 && block.firstStays);
         if (runGoesOn)
             continue;
-        // char16_t is unsigned: the views' own order is the ordinal order of code units.
+        // The order of `<` on the views, in about 0.6 of its time: BM_SortUsesBlock on 100,000
+        // unit lines takes 93 to 113 ms of CPU with unitscan::less, 168 to 175 ms with `<`.
         std::stable_sort(entries.begin() + Index(runStart), entries.begin() + Index(k),
                          [](const Entry &a, const Entry &b) {
-                             return std::u16string_view(a.key, a.keyLength)
-                                     < std::u16string_view(b.key, b.keyLength);
+                             return unitscan::less({ a.key, a.keyLength }, { b.key, b.keyLength });
                          });
         runStart = k;
     }

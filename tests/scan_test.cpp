@@ -113,6 +113,25 @@ TEST(ByteScan, GivesWhatAPlainLoopGives)
     }
 }
 
+TEST(UnitScan, OrdersAsStdLessOrders)
+{
+    std::vector<std::u16string> keys = {
+        u"Zed", u"abc", u"\\root", u"Base",       u"Base\\Sub", u"",
+        u"A",   u"zz",  u"\u00c4", u"\U0001F600", u"\uFF21", // a surrogate (D83D) before FF21, by
+                                                             // code unit
+    };
+    const std::vector<char16_t> units = { u'a', u'b', 0x61FF, 0xFF61, 0xD83D, 0 };
+    for (const std::u16string &text : textsOf(u'a', units, {}))
+        for (std::size_t length : { std::size_t(3), std::size_t(4), std::size_t(5), textLength })
+            keys.push_back(text.substr(0, length));
+    for (const std::u16string &a : keys) {
+        for (const std::u16string &b : keys) {
+            ASSERT_EQ(unitscan::less(a, b), a < b)
+                    << testing::PrintToString(a) << " " << testing::PrintToString(b);
+        }
+    }
+}
+
 TEST(UnitScan, FindsWhatStdFindFinds)
 {
     // Units that share a byte with the ones looked for, and those at the edges of a unit.
