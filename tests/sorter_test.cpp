@@ -1,7 +1,9 @@
 #include "literal_sorter.h"
 #include "namedcase.h"
 #include "pascalsyntax.h"
+#include "platform.h"
 #include "sorter.h"
+#include "textcase.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +95,24 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(AlignUnitLine(utf::fromUtf8(c.line), c.width), utf::fromUtf8(c.result)) << c.line;
+    }
+}
+
+// The scan of four code units at a time finds what the locale's upper case of the whole text
+// holds: the needle in any letter case, at every place of a word and across a word's edge, and
+// any text beyond ASCII handed to the locale.
+TEST(UpperCaseContains, FindsWhatTheUpperCaseOfTheTextHolds)
+{
+    const std::u16string_view needle = u"BASE";
+    const std::u16string_view pieces[] = { u"base", u"BaSe",   u"bas",       u"ase",
+                                           u"B",    u"\u00e4", u"\u0431ase", u"\u00dfBASE" };
+    for (const std::u16string_view piece : pieces) {
+        for (std::size_t at = 0; at <= 9; ++at) {
+            std::u16string text(12, u'x');
+            text.insert(at, piece);
+            const bool plain = platform::upperCase(text).find(needle) != std::u16string::npos;
+            EXPECT_EQ(upperCaseContains(text, needle), plain) << utf::toUtf8(text);
+        }
     }
 }
 
