@@ -60,7 +60,11 @@ bench: bootstrap
 	cmake -S . -B $(BUILD)-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	    -DKELVANE_BUILD_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_BUILD_APP=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@scripts/bench $(BUILD)-bench
+	# kelvane-sort again without the heap tuning, which scripts/bench-memory weighs.
+	cmake -S . -B $(BUILD)-bench-plainheap $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	    -DKELVANE_PREPARE_MEMORY=OFF -DBUILD_TESTING=OFF -DKELVANE_BUILD_APP=OFF
+	cmake --build $(BUILD)-bench-plainheap -j $(JOBS) --target kelvane-sort
+	@scripts/bench $(BUILD)-bench $(BUILD)-bench-plainheap
 
 # Kelvane.exe, kelvane-sort.exe and the suites built with mingw-w64 for x86_64 and i686, run
 # under Wine and compared with the Linux build; the window driven under Xvfb; the MSI installed

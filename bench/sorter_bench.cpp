@@ -3,6 +3,7 @@
 
 #include "literal_sorter.h"
 #include "sorter.h"
+#include "unitscan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,16 @@ void BM_LiteralExchangeSort(benchmark::State &state)
     runSort<literalSortUsesBlock>(state);
 }
 
+// A unit line's path up to ".pas" as a view into it; empty on the lines that name no path.
+std::u16string_view pathKey(std::u16string_view line)
+{
+    const std::size_t apostrophe = line.find(u'\'');
+    const std::size_t pas = line.find(u".pas");
+    if (apostrophe == std::u16string_view::npos || pas == std::u16string_view::npos)
+        return {};
+    return line.substr(apostrophe + 1, pas - apostrophe - 1);
+}
+
 // What no rewrite of the block can skip, alone: sorting the lines' keys (views into the text,
 // as SortUsesBlock sorts them) and copying every line, in its new order, into a fresh buffer.
 // No lexing, no padding, no comparison with the old lines. Its growth from 10,000 to 100,000
@@ -100,7 +111,7 @@ void BM_SortAndPermuteFloor(benchmark::State &state)
     };
     std::vector<Entry> lines;
     for (std::ptrdiff_t i = 0; i < text.lineCount(); ++i) {
-        const std::u16string_view key = unitFileKeyView(text.lineView(i));
+        const std::u16string_view key = pathKey(text.lineView(i));
         if (!key.empty())
             lines.push_back({ key.data(), std::uint32_t(key.size()), std::uint32_t(i) });
     }
@@ -110,7 +121,7 @@ void BM_SortAndPermuteFloor(benchmark::State &state)
     for (auto _ : state) {
         std::vector<Entry> entries = lines;
         std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            return unitKeyLess({ a.key, a.keyLength }, { b.key, b.keyLength });
+            return unitscan::less({ a.key, a.keyLength }, { b.key, b.keyLength });
         });
         std::u16string laid;
         laid.reserve(size);

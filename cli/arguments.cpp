@@ -24,7 +24,6 @@ struct Option
         KeepLineBreaks,
         Quiet,
         Verbose,
-        Force,
         CodePage,
     };
     // Whether a value follows: in the next argument or after "=" (Required), or only after "="
@@ -75,10 +74,6 @@ constexpr Option options[] = {
     { Option::Id::Verbose, '\0', "verbose", Option::Value::None, "",
       "With --lint, note each unit path that cannot be checked (absolute, holding $(...), or "
       "built from more than one string)." },
-    // The rewrite keeps lines that are not unit lines as they are, so there is nothing left to
-    // force; the option is still accepted, so that scripts that pass it keep working.
-    { Option::Id::Force, '\0', "force", Option::Value::None, "",
-      "Has no effect; kept for older scripts." },
     { Option::Id::CodePage, '\0', "ansi-codepage", Option::Value::Required, "name",
       "Code page of files without a byte-order mark: 1251, cp1251 and windows-1251 alike, or "
       "Shift_JIS, GBK, Big5 (default: %1)." },

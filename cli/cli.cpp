@@ -88,7 +88,7 @@ std::string reasonOf(const Error &e, const std::string &file, std::size_t inputS
         if (file != "-" && disk.kindOf(pathOf(file)) == DiskInterface::Kind::File)
             size = std::filesystem::file_size(pathOf(file), unknown);
         const bool fromStream = size == 0 || unknown;
-        const bool cut = fromStream && inputSize >= 3 * std::size_t(MemoCapacity);
+        const bool cut = fromStream && inputSize >= readLimit;
         return e.message() + " (the limit is " + std::to_string(MemoCapacity / (1024 * 1024))
                 + " Mi characters with CR LF breaks; "
                 + (file == "-" ? "standard input holds " : "the file holds ")
@@ -159,9 +159,9 @@ private:
         const int code = errno;
         m_outputFailed = true;
         error(stdoutName,
-              "Stream write error. "
-                      + (code != 0 ? std::generic_category().message(code)
-                                   : std::string("the output was refused")));
+              Error::writeFailed(code != 0 ? std::generic_category().message(code)
+                                           : std::string("the output was refused"))
+                      .message());
     }
     void outputLine(const std::string &line) { output(line + '\n'); }
     void report(const Finding &finding) { outputAll(m_findings.add(finding)); }
@@ -448,9 +448,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
         } catch (const Error &e) {
             // The system's reason says only that permission is denied; the user's fix differs.
             if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))
-                throw Error(ErrorKind::CannotCreate,
-                            "Cannot create file \"" + platform::fullPath(file)
-                                    + "\". The file is read-only");
+                throw Error::cannotCreate(platform::fullPath(file), "The file is read-only");
             throw;
         }
         if (!m_arguments.quiet)

@@ -35,6 +35,19 @@ public:
                      line);
     }
     static Error tooLarge() { return Error(ErrorKind::TooLarge, "Text exceeds memo capacity"); }
+    // `fullPath` is the file's full path with native separators; `reason` the system's words.
+    static Error cannotOpen(const std::string &fullPath, const std::string &reason)
+    {
+        return Error(ErrorKind::CannotOpen, "Cannot open file \"" + fullPath + "\". " + reason);
+    }
+    static Error cannotCreate(const std::string &fullPath, const std::string &reason)
+    {
+        return Error(ErrorKind::CannotCreate, "Cannot create file \"" + fullPath + "\". " + reason);
+    }
+    static Error writeFailed(const std::string &reason)
+    {
+        return Error(ErrorKind::WriteFailed, "Stream write error. " + reason);
+    }
 
     ErrorKind kind() const noexcept { return m_kind; }
     const std::string &message() const noexcept { return m_message; }

@@ -205,11 +205,6 @@ void ProjectText::releaseOldBuffers(std::u16string_view laid)
     m_storedChars = 0;
 }
 
-void ProjectText::deleteLine(std::ptrdiff_t i)
-{
-    deleteLines(i, 1);
-}
-
 void ProjectText::deleteLines(std::ptrdiff_t i, std::ptrdiff_t count)
 {
     const auto size = std::ptrdiff_t(m_lines.size());

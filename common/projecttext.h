@@ -53,10 +53,8 @@ public:
     // Replaces each part's line, as replaceLine would, with its characters in `laid`, which the
     // text keeps instead of copying it: a rewrite of many lines laid out in one buffer.
     void replaceLines(std::u16string laid, const std::vector<LinePart> &parts);
-    // Removes line i with the break that ends it; of the last line only the characters go.
-    // Nothing past the last line.
-    void deleteLine(std::ptrdiff_t i);
-    // Removes `count` lines from i on, each as deleteLine would, in one step.
+    // Removes `count` lines from i on with the breaks that end them; of the last line only the
+    // characters go. Nothing past the last line.
     void deleteLines(std::ptrdiff_t i, std::ptrdiff_t count);
     // Makes `text` line i, moving line i and those after it down; appends at the end when i is
     // the number of lines held (the empty last line included). `text` may be a view into this

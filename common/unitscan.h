@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,24 @@ inline std::size_t find(std::u16string_view text, std::u16string_view needle)
             return at;
     }
     return std::u16string_view::npos;
+}
+
+// Whether `a` comes before `b` in the ordinal order of code units, a proper prefix first: the
+// order `a < b` gives. Keys of one project share long folder prefixes, which std::u16string_view
+// compares a unit at a time; here equal runs are skipped four units at a time.
+inline bool less(std::u16string_view a, std::u16string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 4 <= common; i += 4) {
+        if (fourAt(a.data() + i) != fourAt(b.data() + i))
+            break;
+    }
+    for (; i < common; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i]; // char16_t is unsigned: the ordinal order of code units
+    }
+    return a.size() < b.size();
 }
 
 } // namespace unitscan

@@ -99,7 +99,7 @@ void loadAndSave(const std::string &bytes, TextEncoding encoding, const std::str
     const std::string_view body = std::string_view(bytes).substr(byteOrderMark(encoding).size());
     std::u16string text;
     try {
-        text = decodeProjectText(bytes, encoding, codePage);
+        text = loadProjectText(bytes, codePage).text;
     } catch (const Error &e) {
         // The inputs stay far below the capacity, so refusing bytes is the only failure.
         check(e.kind() == ErrorKind::NoMapping);
@@ -112,7 +112,7 @@ void loadAndSave(const std::string &bytes, TextEncoding encoding, const std::str
     const std::string saved =
             encodeProjectText(ProjectText(text), linebreaks::Style::CrLf, encoding, codePage);
     check(detectEncoding(saved) == encoding);
-    check(decodeProjectText(saved, encoding, codePage) == text);
+    check(loadProjectText(saved, codePage).text == text);
     if (byteExact && !hasLoneBreak(body, encoding))
         check(saved == bytes);
 }

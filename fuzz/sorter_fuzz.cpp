@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fixed[std::size_t(i - first)] = true;
     }
     std::vector<std::u16string> contentBefore, contentAfter;
-    std::u16string_view previousKey;
+    std::u16string previousKey;
     for (std::ptrdiff_t i = first; i <= last && thorough; ++i) {
         if (fixed[std::size_t(i - first)]) {
             previousKey = {};
@@ -150,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::u16string_view laid = text.lineView(i);
         check(laid.empty() || !pascal::isBlank(laid.back()));
         // A key spanning the padding or the separator is taken from a line not kept here.
-        const std::u16string_view key = unitFileKeyView(laid);
+        const std::u16string key = UnitFileKey(laid);
         if (laid.find(u'\'') < laid.find(u" in ")
             || key.find_first_of(u",;") != std::u16string_view::npos)
             continue;
-        check(!unitKeyLess(key, previousKey));
-        previousKey = i == first && firstStays ? std::u16string_view() : key;
+        check(!(key < previousKey));
+        previousKey = i == first && firstStays ? std::u16string() : key;
     }
     std::sort(contentBefore.begin(), contentBefore.end());
     std::sort(contentAfter.begin(), contentAfter.end());

@@ -1,6 +1,7 @@
 #include "lint.h"
 
 #include "dproj.h"
+#include "error.h"
 #include "pascalsyntax.h"
 #include "platform.h"
 #include "printedname.h"
@@ -161,8 +162,7 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
     }
     if (!bytes) {
         unreadable.insert(path);
-        error(dproj.name, 0,
-              "Cannot open file \"" + platform::fullPath(nameOf(path)) + "\". " + reason);
+        error(dproj.name, 0, Error::cannotOpen(platform::fullPath(nameOf(path)), reason).message());
         return std::nullopt;
     }
     // Only the elements compared are kept: a large .dproj is mostly the IDE's deployment lists.

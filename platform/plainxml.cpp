@@ -8,13 +8,13 @@
 // gives is what the parser would; anything else (another encoding, a name outside ASCII, a
 // character reference, a break inside an attribute's value, any error at all) is handed to the
 // parser, which reads it and words its errors as before.
+#include "asciicase.h"
+#include "bytescan.h"
 #include "platform.h"
 #include "utf.h"
 #include "xmllines.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace platform {
 
@@ -27,8 +27,7 @@ bool isSpace(char c)
 
 bool isNameStart(char c)
 {
-    const char lower = char(c | 0x20);
-    return (lower >= 'a' && lower <= 'z') || c == '_';
+    return ascii::isLetter(c) || c == '_';
 }
 
 // Without ':', so that a name is its own local name.
@@ -37,99 +36,38 @@ bool isNameChar(char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
-// Eight bytes packed in a word: 1 in each, and the top bit of each.
-constexpr std::uint64_t ones = 0x0101010101010101ULL;
-constexpr std::uint64_t tops = ones << 7;
-
-// The length of the UTF-8 character at `at` (of `size` bytes) when it is one a plain document
-// holds: any but the C1 controls, the surrogates, U+FFFE and U+FFFF, and encoded in its
-// shortest form; 0 otherwise.
-std::size_t plainCharacterLength(const unsigned char *at, std::size_t size)
+// The length of the UTF-8 character at `i` of `bytes` when it is one a plain document holds
+// beyond ASCII: any but the C1 controls, U+FFFE and U+FFFF; 0 otherwise.
+std::size_t plainCharacterLength(std::string_view bytes, std::size_t i)
 {
-    const unsigned char lead = at[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the byte after the lead
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        low = lead == 0xC2 ? 0xA0 : 0x80; // not U+0080 to U+009F
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (size < length || at[1] < low || at[1] > high)
-        return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (at[k] < 0x80 || at[k] > 0xBF)
-            return 0;
-    }
-    if (lead == 0xEF && at[1] == 0xBF && at[2] >= 0xBE)
-        return 0; // U+FFFE and U+FFFF
-    return length;
+    const utf::Utf8Character c = utf::utf8CharacterAt(bytes, i);
+    const bool plain = c.codePoint >= 0xA0 && c.codePoint != 0xFFFE && c.codePoint != 0xFFFF;
+    return plain ? c.length : 0;
 }
 
 // Whether `bytes` is UTF-8 of the characters a plain document holds: no control character but
-// tab, CR and LF, no DEL, and outside ASCII as plainCharacterLength tells. Eight bytes at a
-// time; only a word that holds a byte below a space (most often a line break) or above ASCII is
-// looked at byte by byte.
+// tab, CR and LF, no DEL, and outside ASCII as plainCharacterLength tells. Runs of printable
+// ASCII, the bulk of a document, are skipped eight bytes at a time.
 bool isPlainText(std::string_view bytes)
 {
-    const auto *const data = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        if (i + 8 <= bytes.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i, sizeof word);
-            // With every top bit clear, a byte below 0x20 borrows when 0x20 is taken from it,
-            // and DEL is the byte that 0x7F turns to zero.
-            const std::uint64_t deleted = word ^ (0x7F * ones);
-            if ((word & tops) == 0 && (((word - 0x20 * ones) | (deleted - ones)) & tops) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = data[i];
+        i += bytescan::printableRun(bytes, i);
+        if (i == bytes.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
-            const std::size_t length = plainCharacterLength(data + i, bytes.size() - i);
+            const std::size_t length = plainCharacterLength(bytes, i);
             if (length == 0)
                 return false;
             i += length;
-        } else if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r') {
+        } else if (c == '\t' || c == '\n' || c == '\r') {
             ++i;
         } else {
             return false;
         }
     }
     return true;
-}
-
-// The first byte from `at` on, before `end`, that is `quote`, '&', '<' or a control character
-// (tab and breaks, the only ones a plain document holds); `end` without one. Eight bytes at a
-// time: with every top bit clear, a byte equal to another is one their difference makes zero,
-// and a byte below a space borrows when a space is taken from it.
-const char *valueStop(const char *at, const char *end, char quote)
-{
-    const auto holdsZero = [](std::uint64_t word) { return (word - ones) & ~word & tops; };
-    const std::uint64_t quotes = std::uint64_t(static_cast<unsigned char>(quote)) * ones;
-    for (; end - at >= 8; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        if ((holdsZero(word ^ quotes) | holdsZero(word ^ ('&' * ones))
-             | holdsZero(word ^ ('<' * ones)) | ((word - ' ' * ones) & ~word & tops))
-            != 0)
-            break;
-    }
-    while (at != end && *at != quote && *at != '&' && *at != '<'
-           && static_cast<unsigned char>(*at) >= 0x20)
-        ++at;
-    return at;
 }
 
 std::u16string widened(std::string_view ascii)
@@ -244,10 +182,7 @@ private:
         if (space() && m_at != m_end && *m_at != '?') {
             if (!name(word) || word != "encoding" || !equals() || !quoted(value))
                 return false;
-            constexpr std::string_view utf8 = "utf-8";
-            if (value.size() != utf8.size()
-                || !std::equal(value.begin(), value.end(), utf8.begin(),
-                               [](char a, char b) { return char(a | 0x20) == b; }))
+            if (!ascii::equalNoCase<char>(value, "utf-8"))
                 return false;
             space();
         }
@@ -301,7 +236,7 @@ private:
     {
         for (;;) {
             const char *from = m_at;
-            m_at = valueStop(m_at, m_end, quote);
+            m_at = bytescan::valueStop(m_at, m_end, quote);
             if (value)
                 value->append(from, std::size_t(m_at - from));
             if (m_at == m_end)

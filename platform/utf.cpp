@@ -1,5 +1,7 @@
 #include "utf.h"
 
+#include "bytescan.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,14 +12,9 @@ namespace {
 
 constexpr char16_t replacement = 0xFFFD;
 
-// The character starting at `bytes[i]`, and its length; length 0 for an invalid sequence.
-struct Decoded
-{
-    char32_t codePoint;
-    std::size_t length;
-};
+} // namespace
 
-Decoded decodeAt(std::string_view bytes, std::size_t i)
+Utf8Character utf8CharacterAt(std::string_view bytes, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(i);
@@ -53,6 +50,8 @@ Decoded decodeAt(std::string_view bytes, std::size_t i)
     return { codePoint, length };
 }
 
+namespace {
+
 // Writes `c` at `at`, which has room for it, and returns where the next unit goes.
 std::size_t appendCodePoint(std::u16string &out, std::size_t at, char32_t c)
 {
@@ -64,22 +63,6 @@ std::size_t appendCodePoint(std::u16string &out, std::size_t at, char32_t c)
     out[at] = char16_t(0xD800 + (c >> 10));
     out[at + 1] = char16_t(0xDC00 + (c & 0x3FF));
     return at + 2;
-}
-
-// How many bytes from `from` on are ASCII.
-std::size_t asciiRun(std::string_view bytes, std::size_t from)
-{
-    std::size_t i = from;
-    // Eight at a time while no byte has its high bit set.
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & 0x8080808080808080u) != 0)
-            break;
-    }
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
-        ++i;
-    return i - from;
 }
 
 template<typename OnInvalid>
@@ -94,14 +77,14 @@ bool decode(std::string_view bytes, std::u16string &out, OnInvalid &&onInvalid)
     };
     for (std::size_t i = 0; i < bytes.size();) {
         // Runs of ASCII, the bulk of a project file, go one byte to one unit.
-        if (const std::size_t run = asciiRun(bytes, i); run > 0) {
+        if (const std::size_t run = bytescan::asciiRun(bytes, i); run > 0) {
             std::copy_n(reinterpret_cast<const unsigned char *>(bytes.data()) + i, run,
                         out.data() + length);
             length += run;
             i += run;
             continue;
         }
-        const Decoded d = decodeAt(bytes, i);
+        const Utf8Character d = utf8CharacterAt(bytes, i);
         if (d.length == 0) {
             if (!onInvalid())
                 return finish(false);

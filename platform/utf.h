@@ -31,6 +31,15 @@ constexpr char32_t codePointAt(std::u16string_view text, std::size_t i)
     return text[i];
 }
 
+// The UTF-8 character starting at `bytes[i]`, read strictly: length 0 when the bytes there are
+// none (an overlong form, an encoded surrogate, a value past U+10FFFF, a sequence cut off).
+struct Utf8Character
+{
+    char32_t codePoint;
+    std::size_t length;
+};
+Utf8Character utf8CharacterAt(std::string_view bytes, std::size_t i);
+
 // Whether every code unit of `text` is ASCII; four are tested at a time.
 bool isAscii(std::u16string_view text);
 

@@ -1,4 +1,5 @@
 // parseXmlElements with expat, linked into the program so that it stays self-contained.
+#include "asciicase.h"
 #include "platform.h"
 #include "utf.h"
 #include "xmllines.h"
@@ -126,7 +127,7 @@ int XMLCALL unknownEncoding(void *, const XML_Char *name, XML_Encoding *info)
 {
     std::string lower;
     for (const char *c = name; *c != '\0'; ++c)
-        lower += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        lower += ascii::toLower(*c);
     constexpr std::string_view prefix = "windows-";
     if (!lower.starts_with(prefix) || lower.size() > prefix.size() + 5
         || lower.find_first_not_of("0123456789", prefix.size()) != std::string::npos)

@@ -247,11 +247,6 @@ std::string fullPath(const std::string &fileName)
     return platform::fullPath(fileName);
 }
 
-// A file holding this many bytes is refused for its size however long it is (decodeChecked), so
-// reading stops here, and a huge file or an endless device costs bounded memory instead of all
-// there is.
-constexpr std::size_t refusedLength = 3 * MemoCapacity + 6;
-
 // The mark of `encoding` followed by `text` in it, exactly as held; throws for a character
 // the encoding cannot hold.
 std::string encodeJoined(std::u16string_view text, TextEncoding encoding,
@@ -315,12 +310,6 @@ LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePa
     return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity);
 }
 
-std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage, std::ptrdiff_t capacity)
-{
-    return decodeChecked(withoutMark(bytes, encoding), encoding, ansiCodePage, capacity).text;
-}
-
 std::u16string joinedLines(const ProjectText &text, std::u16string_view lineBreak)
 {
     std::size_t size = 0;
@@ -375,10 +364,9 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
 std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
 {
     std::string reason;
-    std::optional<std::string> bytes = platform::readFile(fileName, refusedLength, reason, kinds);
+    std::optional<std::string> bytes = platform::readFile(fileName, readLimit, reason, kinds);
     if (!bytes)
-        throw Error(ErrorKind::CannotOpen,
-                    "Cannot open file \"" + fullPath(fileName) + "\". " + reason);
+        throw Error::cannotOpen(fullPath(fileName), reason);
     return std::move(*bytes);
 }
 
@@ -386,8 +374,8 @@ std::string readProjectInput(std::istream &in)
 {
     std::string bytes;
     char buffer[64 * 1024];
-    while (bytes.size() < refusedLength) {
-        in.read(buffer, std::streamsize(std::min(sizeof buffer, refusedLength - bytes.size())));
+    while (bytes.size() < readLimit) {
+        in.read(buffer, std::streamsize(std::min(sizeof buffer, readLimit - bytes.size())));
         if (in.gcount() <= 0)
             break;
         bytes.append(buffer, std::size_t(in.gcount()));
@@ -405,18 +393,18 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes)
     case platform::WriteResult::Status::Written:
         return;
     case platform::WriteResult::Status::CannotCreate:
-        throw Error(ErrorKind::CannotCreate,
-                    "Cannot create file \"" + fullPath(fileName) + "\". " + result.reason);
+        throw Error::cannotCreate(fullPath(fileName), result.reason);
     case platform::WriteResult::Status::WriteFailed:
         break;
     }
     // The words of the window's message, and the system's reason after them.
-    throw Error(ErrorKind::WriteFailed, "Stream write error. " + result.reason);
+    throw Error::writeFailed(result.reason);
 }
 
-LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage)
+LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage,
+                           std::ptrdiff_t capacity)
 {
-    return loadProjectText(readProjectFile(fileName), ansiCodePage);
+    return loadProjectText(readProjectFile(fileName), ansiCodePage, capacity);
 }
 
 void saveProjectFile(const std::string &fileName, const ProjectText &text, linebreaks::Style breaks,

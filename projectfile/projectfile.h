@@ -53,11 +53,6 @@ std::string_view byteOrderMark(TextEncoding encoding);
 LoadedText loadProjectText(std::string_view bytes, const std::string &ansiCodePage = {},
                            std::ptrdiff_t capacity = MemoCapacity);
 
-// The text of `bytes` (a leading mark of `encoding` is skipped) as loadProjectText decodes it.
-std::u16string decodeProjectText(std::string_view bytes, TextEncoding encoding,
-                                 const std::string &ansiCodePage = {},
-                                 std::ptrdiff_t capacity = MemoCapacity);
-
 // The bytes a project is saved as, by the window and kelvane-sort alike: the mark of
 // `encoding`, then `text`'s lines joined with the break `breaks` writes (linebreaks::breakOf),
 // encoded line by line so that a large project is written without a joined copy of its text.
@@ -85,6 +80,11 @@ bool isKnownCodePage(const std::string &codePage);
 
 // ---- The disk --------------------------------------------------------------------------------
 
+// The most bytes read of a project file or of standard input. A file holding this many is
+// refused for its size however long it is (loadProjectText at MemoCapacity), so reading stops
+// here, and a huge file or an endless device costs bounded memory instead of all there is.
+inline constexpr std::size_t readLimit = 3 * std::size_t(MemoCapacity) + 6;
+
 // All bytes of `fileName`, read while others may read but not write it; only a regular file,
 // opened without waiting, unless `kinds` takes anything (a pipe). Of a file far beyond
 // MemoCapacity only as many bytes as make loadProjectText refuse it. Throws
@@ -104,7 +104,8 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes);
 
 // Reads `fileName` (readProjectFile) and loads its bytes (loadProjectText). Nothing is
 // returned when either fails, so a caller keeps what it had, the encoding included.
-LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage = {});
+LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage = {},
+                           std::ptrdiff_t capacity = MemoCapacity);
 
 // Writes `text` as encodeProjectText makes it to `fileName` (writeProjectFile). Nothing is
 // written when the encoding cannot hold the text.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -120,8 +119,8 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause, const Sor
     return block;
 }
 
-// The unit line up to its slot re-laid at `width`, as appendAligned would, from the marker that is
-// already known.
+// The unit line up to its slot re-laid at `width`: the name part before the marker padded with
+// spaces to `width`, then "in " and the rest after the marker.
 void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
 {
     const std::u16string_view name = unit.name();
@@ -133,7 +132,9 @@ void appendHead(std::u16string &out, const Unit &unit, std::size_t width)
 
 // ---- Keys and order -----------------------------------------------------------------------------
 
-// The key of a unit line is taken from it as re-laid, without its separator: its name, the
+// The key a unit line sorts by: the text between the first apostrophe and the first ".pas" of the
+// line as re-laid without its separator (from its start when it has no apostrophe; empty when
+// ".pas" is missing or does not come after the apostrophe). That line is its name, the
 // padding, "in ", the rest up to the slot and the tail after the separator. Neither the padding
 // nor "in " holds an apostrophe or a piece of ".pas", and no ".pas" spans two of these parts
 // (the rest ends with an apostrophe, a comment's end or a blank). So the key is found part by
@@ -214,9 +215,11 @@ std::vector<std::uint32_t> sortRuns(const Block &block, std::deque<std::u16strin
                 && !(k == 1 && block.firstStays);
         if (runGoesOn)
             continue;
+        // The order of `<` on the views, in about 0.6 of its time: BM_SortUsesBlock on 100,000
+        // unit lines takes 93 to 113 ms of CPU with unitscan::less, 168 to 175 ms with `<`.
         std::stable_sort(entries.begin() + Index(runStart), entries.begin() + Index(k),
                          [](const Entry &a, const Entry &b) {
-                             return unitKeyLess({ a.key, a.keyLength }, { b.key, b.keyLength });
+                             return unitscan::less({ a.key, a.keyLength }, { b.key, b.keyLength });
                          });
         runStart = k;
     }
@@ -345,61 +348,6 @@ void rewriteUnitLines(ProjectText &text, const Block &block,
 }
 
 } // namespace
-
-std::u16string_view unitFileKeyView(std::u16string_view line)
-{
-    const std::size_t apostrophe = line.find(u'\'') + 1; // 1-based, 0 when absent
-    const std::size_t pas = line.find(u".pas") + 1;
-    return pas > apostrophe + 1 ? line.substr(apostrophe, pas - apostrophe - 1)
-                                : std::u16string_view();
-}
-
-std::u16string UnitFileKey(std::u16string_view line)
-{
-    return std::u16string(unitFileKeyView(line));
-}
-
-void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width)
-{
-    const std::size_t at = line.find(marker) + 1; // 1-based, 0 when absent
-    const std::u16string_view name = at > 1 ? line.substr(0, at - 1) : std::u16string_view();
-    // Without a marker the rest starts where it would after a marker at the line's start.
-    const std::size_t restFrom = at == 0 ? 3 : at + 3;
-    const std::u16string_view rest =
-            restFrom < line.size() ? line.substr(restFrom) : std::u16string_view();
-    out.append(name);
-    appendSpaces(out, width > name.size() ? width - name.size() : 0);
-    out.append(u"in ");
-    out.append(rest);
-}
-
-std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width)
-{
-    std::u16string result;
-    appendAligned(result, line, std::size_t(std::max<std::ptrdiff_t>(0, width)));
-    return result;
-}
-
-bool unitKeyLess(std::u16string_view a, std::u16string_view b)
-{
-    // Keys of one project share long folder prefixes: skip equal runs four units at a time.
-    const char16_t *x = a.data();
-    const char16_t *y = b.data();
-    const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (; i + 4 <= common; i += 4) {
-        std::uint64_t wx, wy;
-        std::memcpy(&wx, x + i, sizeof wx);
-        std::memcpy(&wy, y + i, sizeof wy);
-        if (wx != wy)
-            break;
-    }
-    for (; i < common; ++i) {
-        if (x[i] != y[i])
-            return x[i] < y[i]; // char16_t is unsigned: the ordinal order of code units
-    }
-    return a.size() < b.size(); // a proper prefix first
-}
 
 const std::vector<std::u16string> &memoryManagerUnits()
 {

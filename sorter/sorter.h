@@ -63,11 +63,16 @@ struct SortOptions
 //   clause, or whose clause holds no unit line, is left unchanged.
 // - Lines of the block that are not unit lines (blank lines, comments, directives, units without
 //   a path, the `uses` line) stay as they are, where they are; the unit lines between them form
-//   runs that are sorted each on its own, stably, by UnitFileKey in ordinal order.
+//   runs that are sorted each on its own, stably, by their keys in ordinal order (UTF-16 code
+//   units compared as unsigned numbers, a proper prefix first). A line's key is the text
+//   between the first apostrophe and the first ".pas" of the line re-laid without its
+//   separator (from its start when there is no apostrophe); it is empty when ".pas" is missing
+//   or does not come after the apostrophe.
 // - When the block's first unit line names a memory manager (memoryManagerUnits(), or a name of
 //   options.keepFirst; the unit's name compared with ASCII letters folded), it is a run of its
 //   own and never moves; it is still counted and re-laid.
-// - Every unit line is re-laid with AlignUnitLine at the widest marker position of the block.
+// - Every unit line is re-laid at the widest 1-based marker position of the block: the part
+//   before the marker padded with spaces to that width, then "in " and the part after it.
 //   Separators belong to positions: a line takes the separator that the line at its new place
 //   had, or none. On a line without one, its slot is right after the last character that is not
 //   blank before a trailing `//` comment (or of the whole line); the blanks between slot and
@@ -84,22 +89,6 @@ struct SortOptions
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options);
 // The same with no names added: SortUsesBlock(text, {}).
 SortReport SortUsesBlock(ProjectText &text);
-
-// The text between the first apostrophe and the first ".pas" of `line` (from the start when
-// there is no apostrophe); empty when ".pas" is missing or does not come after the apostrophe.
-std::u16string UnitFileKey(std::u16string_view line);
-// The same key as a view into `line`.
-std::u16string_view unitFileKeyView(std::u16string_view line);
-
-// `line` re-laid as its part before the first " in ", padded with spaces to `width`, then
-// "in " and the part after the marker.
-std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width);
-// The same, appended to `out`.
-void appendAligned(std::u16string &out, std::u16string_view line, std::size_t width);
-
-// Ordinal order of sort keys: UTF-16 code units compared as unsigned numbers, a proper prefix
-// first.
-bool unitKeyLess(std::u16string_view a, std::u16string_view b);
 
 // The summary comment that follows the clause.
 std::u16string summaryLine(int customerModules, int baseModules);

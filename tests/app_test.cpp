@@ -219,7 +219,7 @@ TEST(Design, TheUiFileHoldsTheDesignTable)
     const QList<QWidget *> children =
             form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(std::size_t(children.size()), design::controls.size());
-    std::vector<const QWidget *> tabOrder(design::controls.size(), nullptr);
+    std::vector<const QWidget *> tabOrder; // the table's order, labels left out
     for (std::size_t i = 0; i < design::controls.size(); ++i) {
         const design::Control &control = design::controls[i];
         const QWidget *widget = children[qsizetype(i)];
@@ -231,14 +231,13 @@ TEST(Design, TheUiFileHoldsTheDesignTable)
                         control.place.height))
                 << control.name;
         EXPECT_EQ(designedText(widget), toQString(control.text)) << control.name;
-        if (control.tabOrder >= 0)
-            tabOrder.at(std::size_t(control.tabOrder)) = widget;
-        else
+        if (control.kind == design::Kind::Label)
             EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << control.name;
+        else
+            tabOrder.push_back(widget);
     }
-    // The focus chain visits the controls in their tab order (disabled buttons are skipped by
+    // The focus chain visits the controls in the table's order (disabled buttons are skipped by
     // the keyboard, not by the order).
-    std::erase(tabOrder, nullptr);
     for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
         const QWidget *next = tabOrder[i]->nextInFocusChain();
         while (next->focusProxy() == tabOrder[i] || next->parentWidget() == tabOrder[i])

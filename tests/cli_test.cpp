@@ -428,8 +428,7 @@ TEST_F(CliFiles, InPlaceNamesWhatItRewroteUnlessQuiet)
     EXPECT_NE(sortCli({ "-q", dir.filePath("missing.dpr") }).err, "") << "errors still show";
 }
 
-// Lines of the block that are not unit lines stay as they are, so every mode takes such a file;
-// --force is still accepted and changes nothing.
+// Lines of the block that are not unit lines stay as they are, so every mode takes such a file.
 TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
 {
     const std::string name = copy("irregular.dpr");
@@ -447,7 +446,7 @@ TEST_F(CliFiles, SortsAroundLinesThatAreNotUnitLines)
     EXPECT_EQ(check.code, ExitCode::WouldChange);
     EXPECT_EQ(check.out, name + ": would be rewritten\n");
     EXPECT_EQ(check.err, "");
-    EXPECT_EQ(sortCli({ "-i", "--force", name }).code, ExitCode::Ok);
+    EXPECT_EQ(sortCli({ "-i", name }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(name), expected);
     EXPECT_EQ(sortCli({ "--check", name }).code, ExitCode::Ok);
 }

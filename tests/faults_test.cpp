@@ -82,17 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
                           TextEncoding::Utf16BE }),
         CaseName());
 
-// The text is refused for its size; a file far beyond the editor's capacity is refused the same
+// The text is refused for its size; a file far beyond the capacity is refused the same
 // way without being read whole into memory.
 TEST(LoadHugeFile, IsRefusedForItsSize)
 {
     TemporaryDir dir;
+    constexpr std::ptrdiff_t capacity = 1000;
     const struct
     {
         const char *name;
         std::uintmax_t size;
     } files[] = {
-        { "one-character-too-many.dpr", 2 + 2 * (MemoCapacity + 1) },
+        { "one-character-too-many.dpr", 2 + 2 * (capacity + 1) },
         { "a-tebibyte.dpr", std::uintmax_t(1) << 40 }, // sparse: it takes no room on the disk
     };
     for (const auto &f : files) {
@@ -102,7 +103,7 @@ TEST(LoadHugeFile, IsRefusedForItsSize)
         fs::resize_file(toPath(name), f.size, error);
         if (error)
             GTEST_SKIP() << "this file system holds no sparse file of " << f.size << " bytes";
-        EXPECT_EQ(errorOf([&] { loadProjectFile(name); }), beyondCapacity) << f.name;
+        EXPECT_EQ(errorOf([&] { loadProjectFile(name, {}, capacity); }), beyondCapacity) << f.name;
     }
 }
 

@@ -10,7 +10,7 @@ namespace {
 using Text = std::u16string;
 
 // 1-based position of `needle` in `line`, 0 when absent.
-std::ptrdiff_t pos(const Text &line, std::u16string_view needle)
+std::ptrdiff_t pos(std::u16string_view line, std::u16string_view needle)
 {
     const std::size_t found = line.find(needle);
     return found == Text::npos ? 0 : std::ptrdiff_t(found) + 1;
@@ -22,33 +22,16 @@ bool contains(const Text &line, std::u16string_view needle)
 }
 
 // `count` characters from the 0-based `from`, as much as there is.
-Text mid(const Text &line, std::ptrdiff_t from, std::ptrdiff_t count = -1)
+Text mid(std::u16string_view line, std::ptrdiff_t from, std::ptrdiff_t count = -1)
 {
     if (from >= std::ptrdiff_t(line.size()))
         return {};
-    return line.substr(std::size_t(from), count < 0 ? Text::npos : std::size_t(count));
-}
-
-Text key(const Text &line)
-{
-    const std::ptrdiff_t a = pos(line, u"'");
-    const std::ptrdiff_t p = pos(line, u".pas");
-    return p - a - 1 > 0 ? mid(line, a, p - a - 1) : Text();
+    return Text(line.substr(std::size_t(from), count < 0 ? Text::npos : std::size_t(count)));
 }
 
 bool greater(const Text &a, const Text &b)
 {
     return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end());
-}
-
-Text align(const Text &line, std::ptrdiff_t width)
-{
-    const std::ptrdiff_t p = pos(line, u" in ");
-    Text name = p > 1 ? line.substr(0, std::size_t(p - 1)) : Text();
-    const Text rest = p == 0 ? mid(line, 3) : mid(line, p + 3);
-    if (std::ptrdiff_t(name.size()) < width)
-        name.append(std::size_t(width) - name.size(), u' ');
-    return name + u"in " + rest;
 }
 
 Text number(int n)
@@ -58,6 +41,23 @@ Text number(int n)
 }
 
 } // namespace
+
+std::u16string UnitFileKey(std::u16string_view line)
+{
+    const std::ptrdiff_t a = pos(line, u"'");
+    const std::ptrdiff_t p = pos(line, u".pas");
+    return p - a - 1 > 0 ? mid(line, a, p - a - 1) : Text();
+}
+
+std::u16string AlignUnitLine(std::u16string_view line, std::ptrdiff_t width)
+{
+    const std::ptrdiff_t p = pos(line, u" in ");
+    Text name = p > 1 ? Text(line.substr(0, std::size_t(p - 1))) : Text();
+    const Text rest = p == 0 ? mid(line, 3) : mid(line, p + 3);
+    if (std::ptrdiff_t(name.size()) < width)
+        name.append(std::size_t(width) - name.size(), u' ');
+    return name + u"in " + rest;
+}
 
 void literalSortUsesBlock(ProjectText &text)
 {
@@ -76,14 +76,14 @@ void literalSortUsesBlock(ProjectText &text)
             line.pop_back();
         text.replaceLine(i, line);
         w = std::max(w, pos(line, u" in "));
-        text.replaceLine(i, align(text.line(i), w));
+        text.replaceLine(i, AlignUnitLine(text.line(i), w));
     }
     bool exchanged = true;
     while (exchanged) {
         exchanged = false;
         for (std::ptrdiff_t i = s; i <= e - 1; ++i) {
             const Text a = text.line(i), z = text.line(i + 1);
-            if (greater(key(a), key(z))) {
+            if (greater(UnitFileKey(a), UnitFileKey(z))) {
                 text.replaceLine(i, z);
                 text.replaceLine(i + 1, a);
                 exchanged = true;
@@ -91,7 +91,7 @@ void literalSortUsesBlock(ProjectText &text)
         }
     }
     for (std::ptrdiff_t i = s; i <= e; ++i) {
-        const Text line = align(text.line(i), w);
+        const Text line = AlignUnitLine(text.line(i), w);
         if (contains(platform::upperCase(line), u"BASE"))
             ++b;
         else
@@ -102,5 +102,5 @@ void literalSortUsesBlock(ProjectText &text)
                      u"{ Total: " + number(c) + u" customer modules, " + number(b)
                              + u" base modules }");
     while (e + 2 < text.lineCount() && !contains(text.line(e + 2), u"$R"))
-        text.deleteLine(e + 2);
+        text.deleteLines(e + 2, 1);
 }

@@ -27,8 +27,8 @@ TEST_F(ProjectFileDisk, KeepsThePermissionsOfTheFileItReplaces)
     EXPECT_EQ(fs::status(toPath(name)).permissions() & fs::perms::mask, permissions);
 }
 
-// A file size limit makes the write itself fail, after the file was created: the case that
-// used to leave a project file empty or half written.
+// A file size limit makes the write itself fail, after the file was created: the save must
+// leave the project file as it was, neither empty nor half written.
 class ProjectFileWriteFailure : public ProjectFileDisk
 {
 protected:

@@ -13,6 +13,18 @@
 
 namespace {
 
+// The text the load pipeline gives `bytes` in `encoding`, its mark put in front where they lack
+// it.
+std::u16string decodedAs(std::string_view bytes, TextEncoding encoding,
+                         const std::string &codePage = {}, std::ptrdiff_t capacity = MemoCapacity)
+{
+    const std::string_view mark = byteOrderMark(encoding);
+    const std::string marked =
+            (bytes.starts_with(mark) ? "" : std::string(mark)) + std::string(bytes);
+    EXPECT_EQ(detectEncoding(marked), encoding) << "the bytes announce another encoding";
+    return loadProjectText(marked, codePage, capacity).text;
+}
+
 std::string fixture(const char *name)
 {
     const std::string bytes = fileBytes(dataPath("projectfile/") + name);
@@ -82,7 +94,7 @@ TEST_P(ProjectFileRoundTrip, DecodesToTheTextAndEncodesBackByteForByte)
     const RoundTrip c = GetParam();
     const std::string bytes = fixture(c.file);
     ASSERT_EQ(detectEncoding(bytes), c.encoding);
-    const std::u16string text = decodeProjectText(bytes, c.encoding, "windows-1251");
+    const std::u16string text = decodedAs(bytes, c.encoding, "windows-1251");
     EXPECT_EQ(text, c.finalBreak ? fixtureText : fixtureText.substr(0, fixtureText.size() - 2));
     EXPECT_EQ(encoded(text, c.encoding, "windows-1251"), bytes);
 }
@@ -99,11 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ProjectFileRoundTrip,
 
 TEST(ProjectFile, LfAndLoneCrFilesComeBackWithCrLf)
 {
-    EXPECT_EQ(encoded(decodeProjectText(fixture("utf8-lf.dpr"), TextEncoding::Utf8),
-                      TextEncoding::Utf8),
+    EXPECT_EQ(encoded(decodedAs(fixture("utf8-lf.dpr"), TextEncoding::Utf8), TextEncoding::Utf8),
               fixture("utf8.dpr"));
-    EXPECT_EQ(encoded(decodeProjectText(fixture("ansi1251-mixed.dpr"), TextEncoding::Ansi,
-                                        "windows-1251"),
+    EXPECT_EQ(encoded(decodedAs(fixture("ansi1251-mixed.dpr"), TextEncoding::Ansi, "windows-1251"),
                       TextEncoding::Ansi, "windows-1251"),
               fixture("ansi1251.dpr"));
 }
@@ -120,8 +130,7 @@ TEST(ProjectFile, MakesEveryLoneBreakCrLf)
         { "\r\r\n\n", u"\r\n\r\n\r\n" }, { "end.\r", u"end.\r\n" }, { "", u"" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(decodeProjectText(c.bytes, TextEncoding::Ansi, "windows-1252"), c.text)
-                << hex(c.bytes);
+        EXPECT_EQ(decodedAs(c.bytes, TextEncoding::Ansi, "windows-1252"), c.text) << hex(c.bytes);
 }
 
 TEST(ProjectFile, FindsTheEncodingFromTheMarkAlone)
@@ -136,7 +145,7 @@ TEST(ProjectFile, FindsTheEncodingFromTheMarkAlone)
 TEST(ProjectFile, KeepsASecondMarkAsPartOfTheText)
 {
     const std::string bytes("\xEF\xBB\xBF\xEF\xBB\xBFx");
-    const std::u16string text = decodeProjectText(bytes, TextEncoding::Utf8);
+    const std::u16string text = decodedAs(bytes, TextEncoding::Utf8);
     EXPECT_EQ(text, u"\uFEFFx");
     EXPECT_EQ(encoded(text, TextEncoding::Utf8), bytes);
 }
@@ -173,7 +182,7 @@ TEST(ProjectFile, RefusesBytesThatAreNotText)
         { "\x82\xA0 \xF2 ", TextEncoding::Ansi, "Shift_JIS" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorOf([&] { decodeProjectText(c.bytes, c.encoding, c.codePage); }), noMapping)
+        EXPECT_EQ(errorOf([&] { decodedAs(c.bytes, c.encoding, c.codePage); }), noMapping)
                 << hex(c.bytes);
 }
 
@@ -182,8 +191,7 @@ TEST(ProjectFile, KeepsLoneSurrogatesOfUtf16FilesByteForByte)
     const std::string bytes("\xFF\xFE\x00\xD8"
                             "a\0",
                             6);
-    EXPECT_EQ(encoded(decodeProjectText(bytes, TextEncoding::Utf16LE), TextEncoding::Utf16LE),
-              bytes);
+    EXPECT_EQ(encoded(decodedAs(bytes, TextEncoding::Utf16LE), TextEncoding::Utf16LE), bytes);
 }
 
 TEST(ProjectFile, RefusesTextBeyondTheCapacity)
@@ -192,7 +200,7 @@ TEST(ProjectFile, RefusesTextBeyondTheCapacity)
     // Line breaks count as the CR LF they become.
     const std::string fits(capacity / 2, '\n');
     const auto decode = [&](const std::string &bytes, TextEncoding encoding) {
-        return decodeProjectText(bytes, encoding, "windows-1252", capacity);
+        return decodedAs(bytes, encoding, "windows-1252", capacity);
     };
     EXPECT_EQ(std::ptrdiff_t(decode(fits, TextEncoding::Ansi).size()), capacity);
     EXPECT_EQ(errorOf([&] { decode(fits + 'x', TextEncoding::Ansi); }),
@@ -269,7 +277,7 @@ TEST(ProjectFile, RefusesAnUnknownCodePage)
 {
     EXPECT_FALSE(isKnownCodePage("windows-99999"));
     EXPECT_FALSE(isKnownCodePage("koi8-r")); // a code page, but none Windows uses as ANSI
-    EXPECT_EQ(errorOf([] { decodeProjectText("x", TextEncoding::Ansi, "windows-99999"); }),
+    EXPECT_EQ(errorOf([] { decodedAs("x", TextEncoding::Ansi, "windows-99999"); }),
               "Unknown code page \"windows-99999\"");
     // The names other programs give the same pages are taken in any letter case.
     for (const char *name : { "WINDOWS-1251", "cp1251", "1251", "shift_jis", "gbk", "BIG5" })
@@ -327,15 +335,15 @@ TEST(ProjectFile, SingleBytePagesReadEveryByteAndWriteItBack)
             all += char(b);
     }
     for (const char *page : { "windows-1252", "windows-1251" }) {
-        const std::u16string text = decodeProjectText(all, TextEncoding::Ansi, page);
+        const std::u16string text = decodedAs(all, TextEncoding::Ansi, page);
         EXPECT_EQ(encoded(text, TextEncoding::Ansi, page), all) << page;
     }
     const std::u16string undefined1252 =
-            decodeProjectText("\x81\x8D\x8F\x90\x9D", TextEncoding::Ansi, "windows-1252");
+            decodedAs("\x81\x8D\x8F\x90\x9D", TextEncoding::Ansi, "windows-1252");
     EXPECT_EQ(undefined1252, u"\u0081\u008D\u008F\u0090\u009D");
-    EXPECT_EQ(decodeProjectText("\x98\xC0", TextEncoding::Ansi, "windows-1251"), u"\u0098А");
+    EXPECT_EQ(decodedAs("\x98\xC0", TextEncoding::Ansi, "windows-1251"), u"\u0098А");
     // A C1 control the page defines as a letter is no C1 control there.
-    EXPECT_EQ(decodeProjectText("\x80", TextEncoding::Ansi, "windows-1252"), u"€");
+    EXPECT_EQ(decodedAs("\x80", TextEncoding::Ansi, "windows-1252"), u"€");
     EXPECT_NE(errorOf([] { encoded(u"\u0080", TextEncoding::Ansi, "windows-1252"); }),
               "(no error)");
 }
@@ -343,12 +351,11 @@ TEST(ProjectFile, SingleBytePagesReadEveryByteAndWriteItBack)
 TEST(ProjectFile, DoubleBytePagesReadPairsAndRefuseBrokenOnes)
 {
     const std::string japanese = "\x93\xFA\x96\x7B\x8C\xEA A\\"; // 日本語 A backslash
-    const std::u16string text = decodeProjectText(japanese, TextEncoding::Ansi, "Shift_JIS");
+    const std::u16string text = decodedAs(japanese, TextEncoding::Ansi, "Shift_JIS");
     EXPECT_EQ(text, u"日本語 A\\");
     EXPECT_EQ(encoded(text, TextEncoding::Ansi, "Shift_JIS"), japanese);
     for (const std::string broken : { "\x93", "\x93\x20", "A\x81" }) // a lead byte alone or cut
-        EXPECT_EQ(errorOf([&] { decodeProjectText(broken, TextEncoding::Ansi, "Shift_JIS"); }),
-                  noMapping)
+        EXPECT_EQ(errorOf([&] { decodedAs(broken, TextEncoding::Ansi, "Shift_JIS"); }), noMapping)
                 << hex(broken);
     EXPECT_EQ(errorOf([] { encoded(u"日本\r\nЖ€", TextEncoding::Ansi, "windows-1251"); }),
               "The character U+65E5 on line 1 cannot be written in code page windows-1251");

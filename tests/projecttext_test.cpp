@@ -110,7 +110,7 @@ class ProjectTextDelete : public testing::TestWithParam<DeleteCase>
 TEST_P(ProjectTextDelete, RemovesTheLineWithItsBreak)
 {
     ProjectText text(crlf(GetParam().before));
-    text.deleteLine(GetParam().index);
+    text.deleteLines(GetParam().index, 1);
     EXPECT_EQ(text.text(), crlf(GetParam().after));
 }
 
@@ -132,7 +132,7 @@ TEST(ProjectText, DeletingARunEqualsDeletingOneLineAtATime)
         for (std::ptrdiff_t count = 0; count <= 7; ++count) {
             ProjectText one(original), run(original);
             for (std::ptrdiff_t k = 0; k < count; ++k)
-                one.deleteLine(from);
+                one.deleteLines(from, 1);
             run.deleteLines(from, count);
             EXPECT_EQ(run.text(), one.text()) << "from " << from << " count " << count;
         }

@@ -1,7 +1,9 @@
 #include "literal_sorter.h"
 #include "namedcase.h"
 #include "pascalsyntax.h"
+#include "platform.h"
 #include "sorter.h"
+#include "textcase.h"
 #include "utf.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,8 @@ void verifySort(const char *expected, const char *input)
 
 } // namespace
 
+// The reference rewrite's key and alignment, which SortUsesBlock must agree with (see
+// AgreesWithTheLiteralExchangeSort; KeyCases hold the same rules on SortUsesBlock itself).
 TEST(UnitFileKey, IsTheTextBetweenFirstApostropheAndFirstPas)
 {
     const struct
@@ -94,27 +98,22 @@ TEST(AlignUnitLine, PadsTheNamePartToTheWidth)
     }
 }
 
-TEST(UnitKeyLess, ComparesCodeUnitsOrdinally)
+// The scan of four code units at a time finds what the locale's upper case of the whole text
+// holds: the needle in any letter case, at every place of a word and across a word's edge, and
+// any text beyond ASCII handed to the locale.
+TEST(UpperCaseContains, FindsWhatTheUpperCaseOfTheTextHolds)
 {
-    const struct
-    {
-        const char16_t *less;
-        const char16_t *greater;
-    } cases[] = {
-        { u"Zed", u"abc" }, // capitals before small letters
-        { u"Zed", u"\\root" }, // backslash after the capitals...
-        { u"\\root", u"abc" }, // ...and before the small letters
-        { u"Base", u"Base\\Sub" }, // a proper prefix first
-        { u"", u"A" },
-        { u"zz", u"\u00c4" }, // non-ASCII after ASCII
-        { u"\U0001F600", u"\uFF21" }, // a surrogate (D83D) before FF21, by code unit
-    };
-    for (const auto &c : cases) {
-        const std::u16string_view less(c.less), greater(c.greater);
-        EXPECT_TRUE(unitKeyLess(less, greater)) << utf::toUtf8(less);
-        EXPECT_FALSE(unitKeyLess(greater, less)) << utf::toUtf8(less);
+    const std::u16string_view needle = u"BASE";
+    const std::u16string_view pieces[] = { u"base", u"BaSe",   u"bas",       u"ase",
+                                           u"B",    u"\u00e4", u"\u0431ase", u"\u00dfBASE" };
+    for (const std::u16string_view piece : pieces) {
+        for (std::size_t at = 0; at <= 9; ++at) {
+            std::u16string text(12, u'x');
+            text.insert(at, piece);
+            const bool plain = platform::upperCase(text).find(needle) != std::u16string::npos;
+            EXPECT_EQ(upperCaseContains(text, needle), plain) << utf::toUtf8(text);
+        }
     }
-    EXPECT_FALSE(unitKeyLess(u"Same", u"Same"));
 }
 
 // One rewrite: the text before, the text after (lines joined with \n here, CR LF in the editor).
@@ -144,6 +143,34 @@ const SortCase sortCases[] = {
       "uses\n  One   in 'Zed.pas',\n  Two   in 'Zed\\x.pas',\n  Three in '\\root.pas',\n"
       "  Same1 in 'abc.pas',\n  Same2 in 'abc.pas',\n  Umlt  in '\xc3\x84mter.pas';\n"
       "{ Total: 6 customer modules, 0 base modules }\n{$R *.res}" },
+    // U+D83D (a surrogate) before U+FF21, by code unit; a proper prefix first.
+    { "OrdersSurrogatesAndPrefixesByCodeUnit",
+      "uses\n  F in '\xef\xbc\xa1.pas',\n  S in '\xf0\x9f\x98\x80.pas',\n"
+      "  L in 'Base\\Sub.pas',\n  P in 'Base.pas';\n\n{$R *.res}",
+      "uses\n  P in 'Base.pas',\n  L in 'Base\\Sub.pas',\n  S in '\xf0\x9f\x98\x80.pas',\n"
+      "  F in '\xef\xbc\xa1.pas';\n{ Total: 2 customer modules, 2 base modules }\n{$R *.res}" },
+    // The key: from the first apostrophe to the first ".pas" of the re-laid line.
+    { "KeyEndsAtTheFirstPasAndIsEmptyWithoutOne",
+      "uses\n  B in 'b.pas.pas',\n  A in 'b.pasA.pas',\n  I in 'i.inc',\n  C in 'a.pas';\n\n"
+      "{$R *.res}",
+      "uses\n  I in 'i.inc',\n  C in 'a.pas',\n  B in 'b.pas.pas',\n  A in 'b.pasA.pas';\n"
+      "{ Total: 4 customer modules, 0 base modules }\n{$R *.res}" },
+    // An apostrophe in a comment before the marker starts the key there, across the padding and
+    // "in ": "} A  in 'a" and "} B  in 'b" after "c".
+    { "KeyFromAnApostropheBeforeTheMarker",
+      "uses\n  {'} B in 'b.pas',\n  {'} A in 'a.pas',\n  C in 'c.pas';\n\n{$R *.res}",
+      "uses\n  C     in 'c.pas',\n  {'} A in 'a.pas',\n  {'} B in 'b.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    // A path without ".pas" ends its key in a trailing comment, read without the separator:
+    // "k.inc' {1" before "k.inc' {2".
+    { "KeyIntoACommentAfterTheSeparatorSkipsIt",
+      "uses\n  Y in 'k.inc' {2.pas},\n  X in 'k.inc', {1.pas}\n  Z in 'z.pas';\n\n{$R *.res}",
+      "uses\n  X in 'k.inc', {1.pas}\n  Y in 'k.inc' {2.pas},\n  Z in 'z.pas';\n"
+      "{ Total: 3 customer modules, 0 base modules }\n{$R *.res}" },
+    // The width is the first marker's: a later " in " inside the path is not padded.
+    { "TheFirstMarkerAligns", "uses\n  B in 'x in y.pas',\n  Aa in 'a.pas';\n\n{$R *.res}",
+      "uses\n  Aa in 'a.pas',\n  B  in 'x in y.pas';\n"
+      "{ Total: 2 customer modules, 0 base modules }\n{$R *.res}" },
     { "CountsBaseInAnyLetterCase",
       "uses\n  Util in 'Common\\Util.pas' {BASEFORM},\n  Grid in 'Common\\base\\Grid.pas',\n"
       "  Orders in 'App\\Orders.pas',\n  DataBase in 'Common\\DataBase.pas'; // base\n\n"
@@ -476,20 +503,8 @@ TEST(SortUsesBlock, MakesAResultUpToTheCapacityAndNoLonger)
     EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
     EXPECT_FALSE(report.changed);
     EXPECT_EQ(tooLong.text(), input);
-}
 
-// The editor's capacity is the default: a single huge name would pad every other unit line to
-// its column, and the result is never made.
-TEST(SortUsesBlock, LeavesAResultBeyondTheEditorsCapacityUnmade)
-{
-    std::u16string input = u"uses\r\n  " + std::u16string(1'000'000, u'N') + u" in 'N.pas',\r\n";
-    for (int i = 0; i < 20; ++i)
-        input += u"  U" + utf::fromUtf8(std::to_string(i)) + u" in 'U.pas',\r\n";
-    input += u"  Z in 'Z.pas';\r\n\r\n{$R *.res}";
-    SortReport report;
-    EXPECT_EQ(sorted(input, &report), input);
-    EXPECT_EQ(report.outcome, SortReport::Outcome::TooLarge);
-    EXPECT_FALSE(report.changed);
+    EXPECT_EQ(SortOptions{}.capacity, MemoCapacity); // the editor's, unless asked otherwise
 }
 
 // Random well-formed project texts, rewritten by the fast sorter and by the reference rewrite

@@ -205,10 +205,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         start();
     }
-    void start(const FakeView &initial = FakeView())
+    void start(const FakeView &initial = FakeView(), std::ptrdiff_t capacity = MemoCapacity)
     {
         view = initial;
-        form = std::make_unique<MainForm>(view, settings);
+        form = std::make_unique<MainForm>(view, settings, capacity);
         form->setAnsiCodePage("windows-1251");
         form->run(&MainForm::FormCreate);
         form->run(&MainForm::FormShow);
@@ -378,8 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A result longer than the editor holds: every short line padded to a very long name's column.
 TEST_F(Window, ASortTooLargeForTheEditorIsAnErrorAndChangesNothing)
 {
-    constexpr std::size_t nameLength = 20'000;
-    constexpr int unitCount = 900; // unitCount * nameLength passes MemoCapacity
+    constexpr std::ptrdiff_t capacity = 10'000;
+    constexpr std::size_t nameLength = 200;
+    constexpr int unitCount = 100; // unitCount * nameLength passes the capacity
+    closeWindow();
+    start(FakeView(), capacity);
     std::string text =
             "program Big;\r\n\r\nuses\r\n  " + std::string(nameLength, 'A') + " in 'A.pas',\r\n";
     for (int i = 0; i < unitCount; ++i)
@@ -439,8 +442,6 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
     open(project);
     ASSERT_EQ(form->state(), CommandState::Loaded);
     const FakeView before = view;
-    const TextEncoding encoding = form->encoding();
-    ASSERT_EQ(encoding, TextEncoding::Ansi);
 
     open(c.prepare(dir.path(), view));
     view.refuseText = false;
@@ -449,7 +450,6 @@ TEST_P(FailedOpen, ChangesNothingAndTheNextSaveKeepsTheEncoding)
             ? u"Cannot open file \"\". " + u16(platformtexts::noEmptyName) + u"."
             : c.error;
     EXPECT_EQ(view.errors, std::vector<std::u16string>{ error });
-    EXPECT_EQ(form->encoding(), encoding);
     EXPECT_EQ(view.editor, before.editor);
     EXPECT_EQ(view.buttons, before.buttons);
     EXPECT_EQ(form->state(), CommandState::Loaded);

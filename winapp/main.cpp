@@ -81,12 +81,6 @@ void refuseNullCharacter(std::u16string_view text)
         throw Error(utf::toUtf8(texts::nullCharacter));
 }
 
-// A control's name from the design, in ASCII.
-std::wstring asciiWide(std::string_view name)
-{
-    return { name.begin(), name.end() };
-}
-
 } // namespace
 
 bool TMainFM::registerClass(HINSTANCE instance)
@@ -194,7 +188,7 @@ bool TMainFM::onCreate()
     m_dpi = dpiOf(m_window);
     m_accelerators = acceleratorsFor(design::shortcuts);
     if (!m_accelerators)
-        m_failure = L"таблицу клавиш";
+        m_failure = texts::notGiven::keyTable;
     if (!m_accelerators || !createControls() || !applyFonts() || !applyGlyphs() || !createTips()) {
         refuseCreation();
         return false;
@@ -208,11 +202,11 @@ bool TMainFM::onCreate()
 void TMainFM::refuseCreation() const
 {
     const DWORD code = GetLastError();
-    std::wstring text = L"Окно не создано: система не дала " + m_failure;
-    if (code != ERROR_SUCCESS)
-        text += L" (" + toWide(utf::fromUtf8(platform::win32::errorText(code))) + L")";
-    text += L".";
-    MessageBoxW(nullptr, text.c_str(), L"Kelvane", MB_OK | MB_ICONERROR);
+    const std::u16string reason =
+            code != ERROR_SUCCESS ? utf::fromUtf8(platform::win32::errorText(code)) : u"";
+    const std::wstring text = toWide(texts::windowNotCreated(m_failure, reason));
+    MessageBoxW(nullptr, text.c_str(), toWide(texts::windowNotCreatedCaption).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 bool TMainFM::createControls()
@@ -220,12 +214,12 @@ bool TMainFM::createControls()
     for (std::size_t i = 0; i < controlCount; ++i) {
         m_controls.at(i) = controls::create(m_window, i, m_dpi);
         if (m_controls.at(i) == nullptr) {
-            m_failure = L"элемент " + asciiWide(controls::table.at(i).name);
+            m_failure = texts::notGiven::control(utf::fromUtf8(controls::table.at(i).name));
             return false;
         }
     }
     if (!keepEditorKeys(mmProject())) {
-        m_failure = L"обработку клавиш редактора";
+        m_failure = texts::notGiven::editorKeys;
         return false;
     }
     return true;
@@ -236,7 +230,7 @@ bool TMainFM::applyFonts()
     holders::Font font = controls::controlFont(m_dpi);
     holders::Font editorFont = controls::editorFont(m_dpi);
     if (!font || !editorFont) {
-        m_failure = L"шрифт " + toWide(font ? design::editorFontName : design::fontName);
+        m_failure = texts::notGiven::font(font ? design::editorFontName : design::fontName);
         return false;
     }
     for (const HWND handle : m_controls) {
@@ -259,7 +253,7 @@ bool TMainFM::applyGlyphs()
             continue;
         holders::ImageList images = controls::glyphImages(spec.glyph, m_dpi);
         if (!images) {
-            m_failure = L"значок кнопки " + asciiWide(spec.name);
+            m_failure = texts::notGiven::buttonGlyph(utf::fromUtf8(spec.name));
             return false;
         }
         controls::setGlyph(control(i), images.get(), m_dpi);
@@ -277,7 +271,7 @@ bool TMainFM::createTips()
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
     if (m_tooltip == nullptr || m_note == nullptr) {
-        m_failure = L"всплывающие подсказки";
+        m_failure = texts::notGiven::tooltips;
         return false;
     }
     SendMessageW(m_tooltip, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), TRUE);

@@ -109,7 +109,7 @@ private:
     bool m_completing = false; // the field's text is being completed, not typed
     bool m_deleting = false; // the last key in the field removed text: nothing to complete
     HWND m_lastFocus = nullptr; // where the focus goes back to when the window is activated
-    std::wstring m_failure; // what onCreate could not make
+    std::u16string m_failure; // what onCreate could not make
 
     // Released with the object, after the child windows that use them.
     holders::Font m_font;

@@ -53,18 +53,17 @@ struct Control
     Kind kind;
     Rect place;
     unsigned anchors;
-    int tabOrder; // -1: never takes the focus
     std::u16string_view text;
 };
 
-// In creation order.
+// In creation order, which is the tab order in both windows; a label never takes the focus.
 constexpr std::array<Control, 6> controls = { {
-        { "laVersion", Kind::Label, { 733, 592, 41, 14 }, Right | Bottom, -1, u"Версия" },
-        { "cbFile", Kind::Field, { 8, 13, 653, 22 }, Left | Top | Right, 0, u"..." },
-        { "btSort", Kind::Button, { 667, 47, 107, 33 }, Top | Right, 1, u"Сортировка" },
-        { "btSave", Kind::Button, { 667, 86, 107, 33 }, Top | Right, 2, u"Записать" },
-        { "btOpen", Kind::Button, { 667, 8, 107, 33 }, Top | Right, 3, u"Открыть" },
-        { "mmProject", Kind::Editor, { 8, 41, 653, 565 }, Left | Top | Right | Bottom, 4, u"..." },
+        { "laVersion", Kind::Label, { 733, 592, 41, 14 }, Right | Bottom, u"Версия" },
+        { "cbFile", Kind::Field, { 8, 13, 653, 22 }, Left | Top | Right, u"..." },
+        { "btSort", Kind::Button, { 667, 47, 107, 33 }, Top | Right, u"Сортировка" },
+        { "btSave", Kind::Button, { 667, 86, 107, 33 }, Top | Right, u"Записать" },
+        { "btOpen", Kind::Button, { 667, 8, 107, 33 }, Top | Right, u"Открыть" },
+        { "mmProject", Kind::Editor, { 8, 41, 653, 565 }, Left | Top | Right | Bottom, u"..." },
 } };
 
 // `value` designed at 96 pixels per inch, at `ppi`, rounded to the nearest pixel.

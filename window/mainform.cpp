@@ -70,8 +70,8 @@ std::u16string lastName(const std::string &fileName)
 
 } // namespace
 
-MainForm::MainForm(MainView &view, const SettingsManager &storage)
-    : m_view(view), m_propMain(storage, view)
+MainForm::MainForm(MainView &view, const SettingsManager &storage, std::ptrdiff_t capacity)
+    : m_view(view), m_propMain(storage, view), m_capacity(capacity)
 {
     setState(CommandState::Idle);
 }
@@ -150,7 +150,7 @@ void MainForm::btOpenClick()
     const std::string fileName = utf::toUtf8(openFileName());
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
-    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage);
+    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage, m_capacity);
     m_view.setEditorText(loaded.text);
     m_encoding = loaded.encoding;
     // In full, so that a later change of the current folder (a file dialog's) cannot make it
@@ -165,7 +165,8 @@ void MainForm::btOpenClick()
 void MainForm::btSortClick()
 {
     ProjectText text(m_view.editorText());
-    const SortReport report = SortUsesBlock(text);
+    const SortReport report =
+            SortUsesBlock(text, SortOptions{ .keepFirst = {}, .capacity = m_capacity });
     if (report.outcome == SortReport::Outcome::TooLarge)
         throw Error::tooLarge();
     if (report.changed)

@@ -44,8 +44,10 @@ void showHandlerFailure(MainView &view);
 class MainForm
 {
 public:
-    // `view` and `storage` must outlive the form.
-    MainForm(MainView &view, const SettingsManager &storage);
+    // `view` and `storage` must outlive the form. `capacity` is the longest text, in code units,
+    // that Open loads and Sort makes: the editor's.
+    MainForm(MainView &view, const SettingsManager &storage,
+             std::ptrdiff_t capacity = MemoCapacity);
 
     // The handlers. Each throws Error when its command fails, ending it at the failing step.
     void FormCreate();
@@ -67,8 +69,6 @@ public:
     void command(design::Command command);
 
     CommandState state() const { return m_state; }
-    // The encoding the next save writes with: the one the last file opened was in.
-    TextEncoding encoding() const { return m_encoding; }
     // The lines inside the sorted block that are not unit lines, which split the units into
     // runs sorted apart, as indexes of the editor's text. Marked until the next Open or Sort.
     const std::vector<std::ptrdiff_t> &highlightedLines() const { return m_highlighted; }
@@ -87,8 +87,9 @@ private:
 
     MainView &m_view;
     PropStorage m_propMain;
+    std::ptrdiff_t m_capacity;
     CommandState m_state = CommandState::Idle;
-    TextEncoding m_encoding = TextEncoding::Ansi;
+    TextEncoding m_encoding = TextEncoding::Ansi; // the last file opened was in it; saves write it
     std::string m_ansiCodePage;
     std::string m_loadedFile; // the full name of the file the text was read from
     std::vector<std::ptrdiff_t> m_highlighted;

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// The settings of an open dialog, in the platform-neutral form the design gives them.
+// The settings of an open dialog, in a form neither toolkit owns: each window turns it into its
+// own dialog's.
 struct OpenDialogOptions
 {
     std::u16string filter; // "description|pattern", pairs separated by "|"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-// The texts the window shows that are its own rather than the design's captions: written in
-// the captions' language, once, for both windows. The error texts the design gives stay in
-// errorbox.cpp, in its words.
+// The texts the window shows that are its own rather than its captions: written in the
+// captions' language, once, for both windows. The failures of the core keep their English
+// words, which errorbox.cpp shows as they are.
 namespace texts {
 
 // Why a Sort left the text as it was.
@@ -56,6 +56,35 @@ inline std::u16string replaceQuestion(std::u16string_view fileName)
 {
     return u"Файл «" + std::u16string(fileName) + u"» уже существует. Заменить его?";
 }
+
+// Why the Windows window could not be made: what the system did not give it, in the form the
+// sentence wants, and the sentence, with the system's reason when there is one. Its box is
+// titled `windowNotCreatedCaption`: there is no form yet to title it after the program.
+namespace notGiven {
+constexpr std::u16string_view keyTable = u"таблицу клавиш";
+constexpr std::u16string_view editorKeys = u"обработку клавиш редактора";
+constexpr std::u16string_view tooltips = u"всплывающие подсказки";
+inline std::u16string control(std::u16string_view name)
+{
+    return u"элемент " + std::u16string(name);
+}
+inline std::u16string font(std::u16string_view name)
+{
+    return u"шрифт " + std::u16string(name);
+}
+inline std::u16string buttonGlyph(std::u16string_view name)
+{
+    return u"значок кнопки " + std::u16string(name);
+}
+} // namespace notGiven
+inline std::u16string windowNotCreated(std::u16string_view notGiven, std::u16string_view reason)
+{
+    std::u16string text = u"Окно не создано: система не дала " + std::u16string(notGiven);
+    if (!reason.empty())
+        text += u" (" + std::u16string(reason) + u")";
+    return text + u".";
+}
+constexpr std::u16string_view windowNotCreatedCaption = u"Kelvane";
 
 // A button's tooltip: its caption and the key that runs it with Ctrl.
 inline std::u16string tooltip(std::u16string_view caption, char16_t key)
