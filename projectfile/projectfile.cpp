@@ -372,10 +372,12 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
     return result;
 }
 
-std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
+std::string readProjectFile(const std::string &fileName, platform::FileKind kinds,
+                            std::optional<platform::FileStamp> *stamp)
 {
     std::string reason;
-    std::optional<std::string> bytes = platform::readFile(fileName, refusedLength, reason, kinds);
+    std::optional<std::string> bytes =
+            platform::readFile(fileName, refusedLength, reason, kinds, stamp);
     if (!bytes)
         throw Error(ErrorKind::CannotOpen,
                     "Cannot open file \"" + fullPath(fileName) + "\". " + reason);
@@ -414,9 +416,15 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes)
     throw Error(ErrorKind::WriteFailed, "Stream write error. " + result.reason);
 }
 
-LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage)
+LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage,
+                           std::optional<platform::FileStamp> *stamp)
 {
-    return loadProjectText(readProjectFile(fileName), ansiCodePage);
+    std::optional<platform::FileStamp> read;
+    LoadedText loaded = loadProjectText(
+            readProjectFile(fileName, platform::FileKind::Regular, &read), ansiCodePage);
+    if (stamp != nullptr)
+        *stamp = read;
+    return loaded;
 }
 
 void saveProjectFile(const std::string &fileName, const ProjectText &text, linebreaks::Style breaks,
