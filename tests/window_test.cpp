@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -621,15 +622,6 @@ const SaveTargetCase saveTargets[] = {
           return folder + "/sub/../A.dpr";
       },
       true },
-    // A file another program put in its place since: the name is what the user opened.
-    { "the_loaded_file_replaced_since",
-      [](const std::string &loaded, const std::string &folder) {
-          const std::string fresh = folder + "/fresh";
-          EXPECT_TRUE(writeBytes(fresh, "program Fresh;\r\n"));
-          std::filesystem::rename(toPath(fresh), toPath(loaded));
-          return loaded;
-      },
-      true },
     { "a_link_to_the_loaded_file",
       [](const std::string &loaded, const std::string &folder) {
           return linkTo(loaded, folder + "/Link.dpr", LinkKind::Symbolic);
@@ -650,6 +642,86 @@ const SaveTargetCase saveTargets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveWithoutAQuestion, testing::ValuesIn(saveTargets), CaseName());
+
+// What another program may do to the loaded file between Open and Save.
+struct ChangeCase
+{
+    std::string name;
+    void (*change)(const std::string &loaded, const std::string &folder);
+};
+
+class ChangedSinceOpen : public Window, public testing::WithParamInterface<ChangeCase>
+{ };
+
+// The IDE and Kelvane often have one project open: a save over a file written, replaced or
+// removed since Open asks first, No keeping what the other program wrote.
+TEST_P(ChangedSinceOpen, AsksBeforeReplacingIt)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "R.dpr");
+    open(project);
+    sort();
+    GetParam().change(project, dir.path());
+    const std::string changed = fileBytes(project);
+    const FakeView before = view;
+
+    view.replaceAnswer = false;
+    save();
+    const std::u16string question =
+            u"Файл «R.dpr» был изменён другой программой после открытия. Заменить его?";
+    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
+    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
+    EXPECT_EQ(fileBytes(project), changed);
+    EXPECT_EQ(form->state(), CommandState::Sorted);
+    EXPECT_EQ(view.buttons, before.buttons);
+    EXPECT_EQ(view.items, before.items);
+    EXPECT_EQ(view.editor, before.editor);
+    EXPECT_TRUE(view.errors.empty());
+
+    view.replaceAnswer = true;
+    save();
+    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
+    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+    EXPECT_EQ(form->state(), CommandState::Idle);
+    EXPECT_TRUE(view.errors.empty());
+}
+
+// The last-write time moved well past any file system's resolution.
+void touchLater(const std::string &name)
+{
+    const std::filesystem::path path = toPath(name);
+    std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+}
+
+const ChangeCase changes[] = {
+    { "rewritten_to_another_size",
+      [](const std::string &loaded, const std::string &) {
+          EXPECT_TRUE(writeBytes(loaded, fileBytes(loaded) + "// added\r\n"));
+      } },
+    { "rewritten_to_the_same_size_later",
+      [](const std::string &loaded, const std::string &) {
+          std::string bytes = fileBytes(loaded);
+          bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
+          EXPECT_TRUE(writeBytes(loaded, bytes));
+          touchLater(loaded);
+      } },
+    // A save through a temporary file, as editors and git make it: the same size and time,
+    // another file.
+    { "replaced_by_a_copy_with_its_size_and_time",
+      [](const std::string &loaded, const std::string &folder) {
+          const std::string fresh = folder + "/fresh";
+          EXPECT_TRUE(writeBytes(fresh, fileBytes(loaded)));
+          std::filesystem::last_write_time(toPath(fresh),
+                                           std::filesystem::last_write_time(toPath(loaded)));
+          std::filesystem::rename(toPath(fresh), toPath(loaded));
+      } },
+    { "removed",
+      [](const std::string &loaded, const std::string &) {
+          std::filesystem::remove(toPath(loaded));
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedSinceOpen, testing::ValuesIn(changes), CaseName());
 
 // A button or a key runs its command only while the button is enabled: nothing happens
 // otherwise, not even an error box.

@@ -148,12 +148,14 @@ void MainForm::btOpenClick()
     const std::string fileName = utf::toUtf8(openFileName());
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
-    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage);
+    std::optional<platform::FileStamp> stamp;
+    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage, &stamp);
     m_view.setEditorText(loaded.text);
     m_encoding = loaded.encoding;
     // In full, so that a later change of the current folder (a file dialog's) cannot make it
     // name another file.
     m_loadedFile = platform::fullPath(fileName);
+    m_loadedStamp = stamp;
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
@@ -173,14 +175,26 @@ void MainForm::btSortClick()
     setState(CommandState::Sorted);
 }
 
+bool MainForm::isLoadedFile(const std::string &fileName) const
+{
+    return platform::sameFile(fileName, m_loadedFile)
+            || platform::fullPath(fileName) == m_loadedFile;
+}
+
 bool MainForm::mayWrite(const std::string &fileName)
 {
+    const std::u16string caption = applicationTitle(m_view.executablePath());
+    // The IDE or a git pull may have written the project since it was opened: saving over it
+    // without a word would lose what they wrote. Only what the system reports is compared, so
+    // a write that keeps the size within the resolution of the file's time goes unseen.
+    if (isLoadedFile(fileName)) {
+        return platform::fileStamp(fileName) == m_loadedStamp
+                || m_view.askYesNo(caption, texts::changedQuestion(lastName(fileName)));
+    }
     // The field names whatever was picked or typed last: one slip in its list must not
     // overwrite another project with this one's text.
-    if (!platform::isFile(fileName) || platform::sameFile(fileName, m_loadedFile))
-        return true;
-    return m_view.askYesNo(applicationTitle(m_view.executablePath()),
-                           texts::replaceQuestion(lastName(fileName)));
+    return !platform::isFile(fileName)
+            || m_view.askYesNo(caption, texts::replaceQuestion(lastName(fileName)));
 }
 
 void MainForm::btSaveClick()
@@ -197,6 +211,9 @@ void MainForm::btSaveClick()
     m_view.setFileItems(history.entries());
     saveProjectFile(target, ProjectText(m_view.editorText()), linebreaks::Style::CrLf, m_encoding,
                     m_ansiCodePage);
+    // What this save wrote is what the next one compares with.
+    m_loadedFile = platform::fullPath(target);
+    m_loadedStamp = platform::fileStamp(target);
     setState(CommandState::Idle);
 }
 

@@ -27,6 +27,14 @@ inline std::u16string replaceQuestion(std::u16string_view fileName)
     return u"Файл «" + std::u16string(fileName) + u"» уже существует. Заменить его?";
 }
 
+// The question asked before a save replaces the file the text came from when another program
+// has written, replaced or removed it since it was read.
+inline std::u16string changedQuestion(std::u16string_view fileName)
+{
+    return u"Файл «" + std::u16string(fileName)
+            + u"» был изменён другой программой после открытия. Заменить его?";
+}
+
 // A button's tooltip: its caption and the key that runs it with Ctrl.
 inline std::u16string tooltip(std::u16string_view caption, char16_t key)
 {
