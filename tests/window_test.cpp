@@ -56,6 +56,7 @@ public:
         undo = editor;
         editor = text;
     }
+    bool editorHoldsNullCharacters() const override { return holdsNullCharacters; }
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override { marked = lines; }
     void showSortNote(std::u16string_view text) override { note = text; }
     void setVersionText(std::u16string_view text) override { version = text; }
@@ -97,6 +98,7 @@ public:
     std::u16string editor = u"...";
     std::optional<std::u16string> undo;
     bool refuseText = false;
+    bool holdsNullCharacters = true;
     std::vector<std::ptrdiff_t> marked;
     std::u16string note;
     std::u16string version;
@@ -487,6 +489,13 @@ const FailedOpenCase failedOpens[] = {
           return fileHolding(folder, std::string_view("\xFF\xFEp\0r\0", 6));
       },
       u"Text exceeds memo capacity." },
+    // What follows the null character would never reach the editor, and Save would drop it.
+    { "null_character_where_the_editor_ends_its_text_at_one",
+      [](const std::string &folder, FakeView &view) {
+          view.holdsNullCharacters = false;
+          return fileHolding(folder, std::string_view("program Zero;\0\r\nend.", 20));
+      },
+      u"Файл «Other.dpr» содержит нулевой символ, который редактор не может показать." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, testing::ValuesIn(failedOpens), CaseName());

@@ -74,13 +74,6 @@ std::vector<Rect> workAreas()
     return screens;
 }
 
-// The edit control ends its text at a null character: the rest would be lost on Save.
-void refuseNullCharacter(std::u16string_view text)
-{
-    if (text.find(u'\0') != std::u16string_view::npos)
-        throw Error(utf::toUtf8(texts::nullCharacter));
-}
-
 // A control's name from the design, in ASCII.
 std::wstring asciiWide(std::string_view name)
 {
@@ -478,7 +471,6 @@ std::u16string TMainFM::editorText() const
 
 void TMainFM::setEditorText(std::u16string_view text)
 {
-    refuseNullCharacter(text);
     if (!SetWindowTextW(mmProject(), toWide(text).c_str()))
         throw Error::tooLarge();
     SendMessageW(mmProject(), EM_EMPTYUNDOBUFFER, 0, 0);
@@ -486,7 +478,6 @@ void TMainFM::setEditorText(std::u16string_view text)
 
 void TMainFM::replaceEditorText(std::u16string_view text)
 {
-    refuseNullCharacter(text);
     // A replaced selection is one step for Ctrl+Z.
     SendMessageW(mmProject(), EM_SETSEL, 0, -1);
     SendMessageW(mmProject(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(toWide(text).c_str()));

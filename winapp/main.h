@@ -75,6 +75,8 @@ private:
     std::u16string editorText() const override;
     void setEditorText(std::u16string_view text) override;
     void replaceEditorText(std::u16string_view text) override;
+    // The edit control ends its text at a null character.
+    bool editorHoldsNullCharacters() const override { return false; }
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override;
     void showSortNote(std::u16string_view note) override;
     void setVersionText(std::u16string_view text) override;

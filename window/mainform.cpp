@@ -150,6 +150,10 @@ void MainForm::btOpenClick()
     // included: a file is only ever written in an encoding it was read in.
     std::optional<platform::FileStamp> stamp;
     LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage, &stamp);
+    // An editor that ends its text at a null character would show a part of it, and Save would
+    // write that part over the whole file.
+    if (!m_view.editorHoldsNullCharacters() && loaded.text.find(u'\0') != std::u16string::npos)
+        throw Error(utf::toUtf8(texts::nullCharacter(lastName(fileName))));
     m_view.setEditorText(loaded.text);
     m_encoding = loaded.encoding;
     // In full, so that a later change of the current folder (a file dialog's) cannot make it

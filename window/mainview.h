@@ -43,6 +43,9 @@ public:
     virtual void setEditorText(std::u16string_view text) = 0;
     // Replaces the whole text as one edit, which one undo takes back. Throws as setEditorText.
     virtual void replaceEditorText(std::u16string_view text) = 0;
+    // Whether the editor keeps a text's null characters and what follows them; one that ends
+    // its text at the first is never given such a text.
+    virtual bool editorHoldsNullCharacters() const { return true; }
     // Marks the text's lines at these indexes quietly; an empty list removes the marks. A view
     // whose editor cannot mark lines does nothing.
     virtual void highlightLines(const std::vector<std::ptrdiff_t> &lines) = 0;

@@ -18,8 +18,11 @@ constexpr std::u16string_view noPackageUnits =
 constexpr std::u16string_view alreadyInOrder = u"Модули проекта уже упорядочены";
 
 // Why a file cannot be put in an editor that ends its text at a null character.
-constexpr std::u16string_view nullCharacter =
-        u"Файл содержит нулевой символ, который редактор не может показать";
+inline std::u16string nullCharacter(std::u16string_view fileName)
+{
+    return u"Файл «" + std::u16string(fileName)
+            + u"» содержит нулевой символ, который редактор не может показать";
+}
 
 // The question asked before a save replaces a file other than the one the text came from.
 inline std::u16string replaceQuestion(std::u16string_view fileName)
