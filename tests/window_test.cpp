@@ -230,6 +230,33 @@ protected:
     }
     void sort() { form->command(design::Command::Sort); }
     void save() { form->command(design::Command::Save); }
+    // Saves the sorted cli/unsorted-utf8.dpr to `target`, the field's name, answering
+    // `question` No and then Yes. No writes nothing and leaves everything as it was before Save;
+    // Yes writes as any save does.
+    void saveAnsweringNoThenYes(const std::string &target, const std::u16string &question)
+    {
+        const std::string bytes = fileBytes(target);
+        const FakeView before = view;
+        view.replaceAnswer = false;
+        save();
+        EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
+        EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
+        EXPECT_EQ(fileBytes(target), bytes);
+        EXPECT_EQ(form->state(), CommandState::Sorted);
+        EXPECT_EQ(view.buttons, before.buttons);
+        EXPECT_EQ(view.items, before.items);
+        EXPECT_EQ(view.field, before.field);
+        EXPECT_EQ(view.editor, before.editor);
+        EXPECT_TRUE(view.errors.empty());
+
+        view.replaceAnswer = true;
+        save();
+        EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
+        EXPECT_EQ(fileBytes(target), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+        EXPECT_EQ(form->state(), CommandState::Idle);
+        EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(target) });
+        EXPECT_TRUE(view.errors.empty());
+    }
     std::string copyFixture(std::string_view fixture, std::string_view as)
     {
         const std::string name = dir.filePath(as);
@@ -550,28 +577,8 @@ TEST_F(Window, SavingOverAnotherFileAsksFirst)
     open(project);
     sort();
     view.field = u16(other);
-    const FakeView before = view;
-
-    view.replaceAnswer = false;
-    save();
-    const std::u16string question = u"Файл «B.dpr» уже существует. Заменить его?";
-    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
-    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
     EXPECT_EQ(fileBytes(other), otherBytes);
-    EXPECT_EQ(form->state(), CommandState::Sorted);
-    EXPECT_EQ(view.buttons, before.buttons);
-    EXPECT_EQ(view.items, before.items);
-    EXPECT_EQ(view.field, before.field);
-    EXPECT_EQ(view.editor, before.editor);
-    EXPECT_TRUE(view.errors.empty());
-
-    view.replaceAnswer = true;
-    save();
-    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
-    EXPECT_EQ(fileBytes(other), fileBytes(dataPath("cli/sorted-utf8.dpr")));
-    EXPECT_EQ(form->state(), CommandState::Idle);
-    EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(other) });
-    EXPECT_TRUE(view.errors.empty());
+    saveAnsweringNoThenYes(other, u"Файл «B.dpr» уже существует. Заменить его?");
 }
 
 // Names a save writes without a question: the loaded file however it is named, and names of
@@ -670,28 +677,9 @@ TEST_P(ChangedSinceOpen, AsksBeforeReplacingIt)
     open(project);
     sort();
     GetParam().change(project, dir.path());
-    const std::string changed = fileBytes(project);
-    const FakeView before = view;
-
-    view.replaceAnswer = false;
-    save();
-    const std::u16string question =
-            u"Файл «R.dpr» был изменён другой программой после открытия. Заменить его?";
-    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
-    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
-    EXPECT_EQ(fileBytes(project), changed);
-    EXPECT_EQ(form->state(), CommandState::Sorted);
-    EXPECT_EQ(view.buttons, before.buttons);
-    EXPECT_EQ(view.items, before.items);
-    EXPECT_EQ(view.editor, before.editor);
-    EXPECT_TRUE(view.errors.empty());
-
-    view.replaceAnswer = true;
-    save();
-    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
-    EXPECT_EQ(fileBytes(project), fileBytes(dataPath("cli/sorted-utf8.dpr")));
-    EXPECT_EQ(form->state(), CommandState::Idle);
-    EXPECT_TRUE(view.errors.empty());
+    saveAnsweringNoThenYes(project,
+                           u"Файл «R.dpr» был изменён другой программой после открытия. "
+                           u"Заменить его?");
 }
 
 // The last-write time moved well past any file system's resolution.
