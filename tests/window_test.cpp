@@ -42,10 +42,15 @@ public:
     std::u16string fileText() const override { return field; }
     void setFileText(std::u16string_view text) override { field = text; }
     std::vector<std::u16string> fileItems() const override { return items; }
-    void setFileItems(const std::vector<std::u16string> &list) override { items = list; }
+    void setFileItems(const std::vector<std::u16string> &list) override
+    {
+        noteBusy(u"setFileItems");
+        items = list;
+    }
     std::u16string editorText() const override { return editor; }
     void setEditorText(std::u16string_view text) override
     {
+        noteBusy(u"setEditorText");
         if (refuseText)
             throw Error::tooLarge();
         editor = text;
@@ -53,15 +58,23 @@ public:
     }
     void replaceEditorText(std::u16string_view text) override
     {
+        noteBusy(u"replaceEditorText");
         undo = editor;
         editor = text;
     }
     bool editorHoldsNullCharacters() const override { return holdsNullCharacters; }
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override { marked = lines; }
     void showSortNote(std::u16string_view text) override { note = text; }
+    void setBusy(bool on) override { busy = on; }
     void setVersionText(std::u16string_view text) override { version = text; }
+    // Records whether the busy cursor showed as `call` ran.
+    void noteBusy(std::u16string_view call)
+    {
+        calls.push_back(std::u16string(call) + (busy ? u" busy" : u""));
+    }
     std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override
     {
+        noteBusy(u"runOpenDialog");
         lastOptions = options;
         ++dialogsShown;
         if (answers.empty())
@@ -72,11 +85,13 @@ public:
     }
     void showErrorBox(std::u16string_view caption, std::u16string_view text) override
     {
+        noteBusy(u"showErrorBox");
         captions.emplace_back(caption);
         errors.emplace_back(text);
     }
     bool askYesNo(std::u16string_view caption, std::u16string_view question) override
     {
+        noteBusy(u"askYesNo");
         questionCaptions.emplace_back(caption);
         questions.emplace_back(question);
         return replaceAnswer;
@@ -99,6 +114,8 @@ public:
     std::optional<std::u16string> undo;
     bool refuseText = false;
     bool holdsNullCharacters = true;
+    bool busy = false;
+    std::vector<std::u16string> calls; // the calls noteBusy records
     std::vector<std::ptrdiff_t> marked;
     std::u16string note;
     std::u16string version;
@@ -997,6 +1014,27 @@ TEST(ErrorBox, TitleAndText)
     };
     for (const auto &[message, shown] : cases)
         EXPECT_EQ(errorBoxText(message), shown);
+}
+
+// A command's work shows the busy cursor; the dialog, the question and the error box, which wait
+// for the user, never do, and no command leaves the window busy.
+TEST_F(Window, TheBusyCursorShowsDuringTheWorkOnly)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf8.dpr", "B.dpr");
+    view.answers.push_back(u16(project));
+    open(""); // the dialog, then the load
+    sort();
+    view.field = u16(other);
+    view.replaceAnswer = true;
+    save(); // the question, then the write
+    open(dir.filePath("Missing.dpr")); // the load, then the error box
+
+    EXPECT_EQ(view.calls,
+              (std::vector<std::u16string>{ u"runOpenDialog", u"setEditorText busy",
+                                            u"replaceEditorText busy", u"askYesNo",
+                                            u"setFileItems busy", u"showErrorBox" }));
+    EXPECT_FALSE(view.busy);
 }
 
 // The boundary catches whatever a handler throws, not only the program's own errors.

@@ -74,6 +74,11 @@ std::vector<Rect> workAreas()
     return screens;
 }
 
+HCURSOR waitCursor()
+{
+    return LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)); // IDC_WAIT
+}
+
 // A control's name from the design, in ASCII.
 std::wstring asciiWide(std::string_view name)
 {
@@ -171,6 +176,12 @@ LRESULT TMainFM::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
         return 0;
+    case WM_SETCURSOR:
+        // A control asks its parent first: while a command works, the wait cursor everywhere.
+        if (!m_busy)
+            return DefWindowProcW(m_window, message, wParam, lParam);
+        SetCursor(waitCursor());
+        return TRUE;
     case WM_CLOSE:
         onClose();
         return 0;
@@ -511,6 +522,15 @@ void TMainFM::showSortNote(std::u16string_view note)
     SendMessageW(m_note, TTM_TRACKPOSITION, 0,
                  MAKELPARAM((button.left + button.right) / 2, button.bottom));
     SendMessageW(m_note, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainFM::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy)
+        m_cursorBefore = SetCursor(waitCursor());
+    else
+        SetCursor(m_cursorBefore);
 }
 
 void TMainFM::setVersionText(std::u16string_view text)

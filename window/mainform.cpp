@@ -66,6 +66,19 @@ std::u16string lastName(const std::string &fileName)
     return utf::fromUtf8(std::string(name.begin(), name.end()));
 }
 
+// The busy cursor for as long as it lives: around a command's work, never around a question.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(MainView &view) : m_view(view) { m_view.setBusy(true); }
+    ~BusyCursor() { m_view.setBusy(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    MainView &m_view;
+};
+
 } // namespace
 
 MainForm::MainForm(MainView &view, const SettingsManager &storage)
@@ -146,6 +159,7 @@ std::u16string MainForm::openFileName()
 void MainForm::btOpenClick()
 {
     const std::string fileName = utf::toUtf8(openFileName());
+    const BusyCursor busy(m_view);
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
     std::optional<platform::FileStamp> stamp;
@@ -168,6 +182,7 @@ void MainForm::btOpenClick()
 
 void MainForm::btSortClick()
 {
+    const BusyCursor busy(m_view);
     ProjectText text(m_view.editorText());
     const SortReport report = SortUsesBlock(text);
     if (report.outcome == SortReport::Outcome::TooLarge)
@@ -207,6 +222,7 @@ void MainForm::btSaveClick()
     const std::string target = utf::toUtf8(fileName);
     if (!mayWrite(target))
         return; // declined: nothing written, nothing remembered, the states as they were
+    const BusyCursor busy(m_view);
     // Sort is disabled before anything can fail; should the write fail, Open stays disabled
     // and Save enabled, so the user corrects the name and saves again.
     setState(CommandState::SaveFailed);

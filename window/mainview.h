@@ -53,6 +53,11 @@ public:
     // dismiss; the empty note hides it.
     virtual void showSortNote(std::u16string_view note) = 0;
 
+    // The busy cursor over the window while `busy`: a command's work may take seconds on a large
+    // project, and the window answers nothing meanwhile. Never set while a dialog or a box waits
+    // for the user.
+    virtual void setBusy(bool busy) = 0;
+
     // The version label (laVersion); it keeps its right edge as its width follows the text.
     virtual void setVersionText(std::u16string_view text) = 0;
 
