@@ -310,6 +310,8 @@ void TMainFM::layout()
     }
     if (moves != nullptr)
         EndDeferWindowPos(moves);
+    if (m_tooltip != nullptr)
+        controls::placeButtonTips(m_tooltip, m_window, m_controls);
     RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
