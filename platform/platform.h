@@ -218,4 +218,8 @@ std::optional<std::u16string> executableVersion();
 // file or a pipe.
 bool standardInputIsTerminal();
 
+// Whether standard output is a terminal (on Windows a console), where a person reads characters,
+// rather than a file or a pipe that keeps bytes.
+bool standardOutputIsTerminal();
+
 } // namespace platform

@@ -612,12 +612,21 @@ private:
     std::array<char, 4096> m_buffer{};
 };
 
-// Puts `stream` on the console when the standard handle `which` is one.
-void writeToConsole(std::ostream &stream, DWORD which)
+// The standard handle `which` where it is a console, which is written characters; else null.
+HANDLE consoleOf(DWORD which)
 {
     const HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+// Puts `stream` on the console when the standard handle `which` is one.
+void writeToConsole(std::ostream &stream, DWORD which)
+{
+    const HANDLE handle = consoleOf(which);
+    if (handle == nullptr)
         return;
     stream.flush();
     // Never deleted: the stream flushes into it until the program's very end.
@@ -710,6 +719,12 @@ std::u16string fileVersionText(const std::wstring &modulePath)
 bool standardInputIsTerminal()
 {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+bool standardOutputIsTerminal()
+{
+    // A console, as prepareStandardStreams writes characters to it; _isatty would take NUL too.
+    return consoleOf(STD_OUTPUT_HANDLE) != nullptr;
 }
 
 } // namespace platform
