@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -179,6 +180,14 @@ void TMainFM::replaceEditorText(std::u16string_view text)
     cursor.select(QTextCursor::Document);
     cursor.insertText(toQString(text));
     cursor.endEditBlock();
+}
+
+void TMainFM::setBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void TMainFM::setVersionText(std::u16string_view text)

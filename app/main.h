@@ -74,6 +74,7 @@ private:
     void replaceEditorText(std::u16string_view text) override;
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override;
     void showSortNote(std::u16string_view note) override;
+    void setBusy(bool busy) override;
     void setVersionText(std::u16string_view text) override;
     std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override;
     void showErrorBox(std::u16string_view caption, std::u16string_view text) override;

@@ -121,8 +121,8 @@ bool isReadOnly(const std::string &name)
 class Runner
 {
 public:
-    Runner(std::ostream &out, std::ostream &err, std::istream &in, bool inIsTerminal)
-        : m_out(out), m_err(err), m_in(in), m_inIsTerminal(inIsTerminal), m_folders(m_disk),
+    Runner(std::ostream &out, std::ostream &err, std::istream &in, Terminals terminals)
+        : m_out(out), m_err(err), m_in(in), m_terminals(terminals), m_folders(m_disk),
           m_linter(
                   m_folders, [this](const Finding &finding) { report(finding); },
                   [this](const std::string &file, long line, const std::string &what) {
@@ -209,7 +209,7 @@ private:
     std::ostream &m_out;
     std::ostream &m_err;
     std::istream &m_in;
-    bool m_inIsTerminal;
+    Terminals m_terminals;
     RealDisk m_disk;
     FolderCache m_folders; // lint's view of the disk, which its walks share
     Linter m_linter;
@@ -300,7 +300,7 @@ std::string Runner::readInput(const std::string &file)
         return bytes;
     }
     // Someone who typed the bare command would otherwise face a silent wait.
-    if (m_inIsTerminal && m_arguments.noFileNamed && !m_arguments.quiet)
+    if (m_terminals.in && m_arguments.noFileNamed && !m_arguments.quiet)
         say(std::string(programName)
             + ": reading a project file from standard input; end it with Ctrl-D "
               "(Ctrl-Z, Enter on Windows), or see '"
@@ -385,7 +385,13 @@ void Runner::process(const std::string &file)
     const FileRewrite rewrite = loadAndSort(file);
     reportLeftAlone(rewrite);
     if (m_arguments.mode == Mode::Print) {
-        output(encoded(rewrite));
+        // A terminal shows the byte-order mark as a character of its own (a box on a
+        // console); a file or a pipe gets the file's bytes.
+        const std::string result = encoded(rewrite);
+        std::string_view bytes = result;
+        if (m_terminals.out)
+            bytes.remove_prefix(byteOrderMark(rewrite.encoding).size());
+        output(bytes);
         return;
     }
     if (rewrite.report.outcome == SortReport::Outcome::Processed || rewrite.pathsFixed)
@@ -493,8 +499,8 @@ void Runner::showDiff(const FileRewrite &rewrite, const std::string &result)
 } // namespace
 
 ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-             std::istream &in, bool inIsTerminal)
+             std::istream &in, Terminals terminals)
 {
-    Runner runner(out, err, in, inIsTerminal);
+    Runner runner(out, err, in, terminals);
     return runner.run(args);
 }

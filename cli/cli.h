@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+// Which standard streams are a terminal (a console on Windows) rather than a file or a pipe.
+struct Terminals
+{
+    bool in = false; // a person types the input
+    bool out = false; // a person reads the output as characters
+};
+
 // What kelvane-sort tells its caller. The values are part of its interface: scripts and CI
 // test them.
 enum class ExitCode {
@@ -14,7 +21,7 @@ enum class ExitCode {
 
 // Runs kelvane-sort with `args` (the program's name first; UTF-8 texts, file names as
 // platform.h describes them), writing results to `out` and messages to `err`, both taken as
-// bytes; reads standard input from `in`, which `inIsTerminal` says a person types into. Never
-// exits the process.
+// bytes; reads standard input from `in`. `terminals` says which of them a person types into or
+// reads. Never exits the process.
 ExitCode run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-             std::istream &in, bool inIsTerminal = false);
+             std::istream &in, Terminals terminals = {});

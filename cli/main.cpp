@@ -9,5 +9,5 @@ int main(int argc, char *argv[])
     std::ios::sync_with_stdio(false);
     platform::prepareStandardStreams();
     return int(run(platform::commandLine(argc, argv), std::cout, std::cerr, std::cin,
-                   platform::standardInputIsTerminal()));
+                   { platform::standardInputIsTerminal(), platform::standardOutputIsTerminal() }));
 }

@@ -9,6 +9,7 @@
 // system's own bytes elsewhere. Reasons and messages are UTF-8.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,24 @@ bool isFile(const std::string &name);
 // False when either names nothing.
 bool sameFile(const std::string &a, const std::string &b);
 
+// What the system reports of a file at one moment: which file it is (the device and inode on
+// POSIX, the volume and file index on Windows), its size and its last-write time. Two stamps of
+// one name differ when the file was written or replaced in between, but for a write that keeps
+// the size within the time's resolution (2 s on FAT, 100 ns on NTFS, 1 ns on most Linux file
+// systems).
+struct FileStamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t lastWrite = 0; // in the system's own units
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file `name` stands for, following links; nothing when it names nothing the
+// system can look into.
+std::optional<FileStamp> fileStamp(const std::string &name);
+
 // What readFile takes.
 enum class FileKind {
     Regular, // a regular file only; opening never waits (a FIFO without a writer is refused)
@@ -86,9 +105,12 @@ inline constexpr std::string_view notARegularFile = "Not a regular file";
 
 // Reads all of `name`, but no more than its first `maxBytes` bytes, while letting others read
 // but not write it. Only a regular file unless `kinds` says otherwise. On failure nothing, and
-// `reason` is the system's explanation.
+// `reason` is the system's explanation. With `stamp`, it is set to the stamp of the file read,
+// taken from the handle the bytes come from before they are read (nothing for a pipe or a
+// device).
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason, FileKind kinds = FileKind::Regular);
+                                    std::string &reason, FileKind kinds = FileKind::Regular,
+                                    std::optional<FileStamp> *stamp = nullptr);
 
 // How writeFile ended.
 struct WriteResult
@@ -195,5 +217,9 @@ std::optional<std::u16string> executableVersion();
 // Whether standard input is a terminal, where a person would type the input, rather than a
 // file or a pipe.
 bool standardInputIsTerminal();
+
+// Whether standard output is a terminal (on Windows a console), where a person reads characters,
+// rather than a file or a pipe that keeps bytes.
+bool standardOutputIsTerminal();
 
 } // namespace platform

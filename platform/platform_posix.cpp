@@ -475,6 +475,24 @@ bool isFile(const std::string &name)
     return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat &info)
+{
+    return { std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+             std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+}
+
+} // namespace
+
+std::optional<FileStamp> fileStamp(const std::string &name)
+{
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     struct stat first, second;
@@ -483,7 +501,8 @@ bool sameFile(const std::string &a, const std::string &b)
 }
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason, FileKind kinds)
+                                    std::string &reason, FileKind kinds,
+                                    std::optional<FileStamp> *stamp)
 {
     // Only a regular file: opened without waiting, as a FIFO without a writer would make open()
     // wait for one, and refused below by its type. Anything: opened as cat opens it.
@@ -506,6 +525,8 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
         reason = notARegularFile;
         return std::nullopt;
     }
+    if (stamp != nullptr)
+        *stamp = S_ISREG(info.st_mode) ? std::optional(stampOf(info)) : std::nullopt;
     // The size is a hint only: devices and pipes report 0, and a file may grow while we read.
     std::string data;
     data.resize(S_ISREG(info.st_mode) ? std::size_t(
@@ -583,6 +604,11 @@ std::optional<std::u16string> executableVersion()
 bool standardInputIsTerminal()
 {
     return isatty(STDIN_FILENO) == 1;
+}
+
+bool standardOutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
 }
 
 } // namespace platform

@@ -419,6 +419,29 @@ bool isFile(const std::string &name)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+namespace {
+
+FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION &information)
+{
+    const auto join = [](DWORD high, DWORD low) {
+        return (std::uint64_t(high) << 32) | std::uint64_t(low);
+    };
+    return { information.dwVolumeSerialNumber,
+             join(information.nFileIndexHigh, information.nFileIndexLow),
+             join(information.nFileSizeHigh, information.nFileSizeLow),
+             std::int64_t(join(information.ftLastWriteTime.dwHighDateTime,
+                               information.ftLastWriteTime.dwLowDateTime)) };
+}
+
+} // namespace
+
+std::optional<FileStamp> fileStamp(const std::string &name)
+{
+    if (const std::optional<BY_HANDLE_FILE_INFORMATION> information = fileInformation(name))
+        return stampOf(*information);
+    return std::nullopt;
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     const std::optional<BY_HANDLE_FILE_INFORMATION> first = fileInformation(a);
@@ -429,7 +452,8 @@ bool sameFile(const std::string &a, const std::string &b)
 }
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason, FileKind kinds)
+                                    std::string &reason, FileKind kinds,
+                                    std::optional<FileStamp> *stamp)
 {
     Handle file{ CreateFileW(wideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
@@ -442,6 +466,14 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
     if (kinds == FileKind::Regular && !disk) {
         reason = notARegularFile;
         return std::nullopt;
+    }
+    if (stamp != nullptr) {
+        // Others may read but not write while the handle is open, so these are the facts of
+        // the bytes read.
+        BY_HANDLE_FILE_INFORMATION information;
+        *stamp = disk && GetFileInformationByHandle(file.handle, &information)
+                ? std::optional(stampOf(information))
+                : std::nullopt;
     }
     // The size is a hint only: devices and pipes have none, and a file may grow while we read.
     LARGE_INTEGER size{};
@@ -580,12 +612,21 @@ private:
     std::array<char, 4096> m_buffer{};
 };
 
-// Puts `stream` on the console when the standard handle `which` is one.
-void writeToConsole(std::ostream &stream, DWORD which)
+// The standard handle `which` where it is a console, which is written characters; else null.
+HANDLE consoleOf(DWORD which)
 {
     const HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+// Puts `stream` on the console when the standard handle `which` is one.
+void writeToConsole(std::ostream &stream, DWORD which)
+{
+    const HANDLE handle = consoleOf(which);
+    if (handle == nullptr)
         return;
     stream.flush();
     // Never deleted: the stream flushes into it until the program's very end.
@@ -678,6 +719,12 @@ std::u16string fileVersionText(const std::wstring &modulePath)
 bool standardInputIsTerminal()
 {
     return _isatty(_fileno(stdin)) != 0;
+}
+
+bool standardOutputIsTerminal()
+{
+    // A console, as prepareStandardStreams writes characters to it; _isatty would take NUL too.
+    return consoleOf(STD_OUTPUT_HANDLE) != nullptr;
 }
 
 } // namespace platform

@@ -361,10 +361,12 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
     return result;
 }
 
-std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
+std::string readProjectFile(const std::string &fileName, platform::FileKind kinds,
+                            std::optional<platform::FileStamp> *stamp)
 {
     std::string reason;
-    std::optional<std::string> bytes = platform::readFile(fileName, readLimit, reason, kinds);
+    std::optional<std::string> bytes =
+            platform::readFile(fileName, readLimit, reason, kinds, stamp);
     if (!bytes)
         throw Error::cannotOpen(fullPath(fileName), reason);
     return std::move(*bytes);
@@ -402,9 +404,14 @@ void writeProjectFile(const std::string &fileName, std::string_view bytes)
 }
 
 LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage,
-                           std::ptrdiff_t capacity)
+                           std::ptrdiff_t capacity, std::optional<platform::FileStamp> *stamp)
 {
-    return loadProjectText(readProjectFile(fileName), ansiCodePage, capacity);
+    std::optional<platform::FileStamp> read;
+    LoadedText loaded = loadProjectText(
+            readProjectFile(fileName, platform::FileKind::Regular, &read), ansiCodePage, capacity);
+    if (stamp != nullptr)
+        *stamp = read;
+    return loaded;
 }
 
 void saveProjectFile(const std::string &fileName, const ProjectText &text, linebreaks::Style breaks,

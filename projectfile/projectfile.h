@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,9 +89,11 @@ inline constexpr std::size_t readLimit = 3 * std::size_t(MemoCapacity) + 6;
 // All bytes of `fileName`, read while others may read but not write it; only a regular file,
 // opened without waiting, unless `kinds` takes anything (a pipe). Of a file far beyond
 // MemoCapacity only as many bytes as make loadProjectText refuse it. Throws
-// Error("Cannot open file \"<full path>\". <reason>").
+// Error("Cannot open file \"<full path>\". <reason>"). With `stamp`, it is set to the stamp of
+// the file the bytes come from (platform::readFile).
 std::string readProjectFile(const std::string &fileName,
-                            platform::FileKind kinds = platform::FileKind::Regular);
+                            platform::FileKind kinds = platform::FileKind::Regular,
+                            std::optional<platform::FileStamp> *stamp = nullptr);
 
 // All bytes of `in`, read in bounded steps, and no more than readProjectFile reads of a file.
 // Throws Error("Cannot read standard input") when reading fails.
@@ -103,9 +106,11 @@ std::string readProjectInput(std::istream &in);
 void writeProjectFile(const std::string &fileName, std::string_view bytes);
 
 // Reads `fileName` (readProjectFile) and loads its bytes (loadProjectText). Nothing is
-// returned when either fails, so a caller keeps what it had, the encoding included.
+// returned when either fails, so a caller keeps what it had, the encoding included; `stamp`,
+// when given, is set to the stamp of the file read only when both succeed.
 LoadedText loadProjectFile(const std::string &fileName, const std::string &ansiCodePage = {},
-                           std::ptrdiff_t capacity = MemoCapacity);
+                           std::ptrdiff_t capacity = MemoCapacity,
+                           std::optional<platform::FileStamp> *stamp = nullptr);
 
 // Writes `text` as encodeProjectText makes it to `fileName` (writeProjectFile). Nothing is
 // written when the encoding cannot hold the text.

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +55,7 @@ class FakeDialogs final : public Dialogs
 public:
     std::optional<QString> openFileName(QWidget *, const OpenDialogOptions &options) override
     {
+        noteCursor();
         lastOptions = options;
         ++dialogsShown;
         if (answers.empty())
@@ -64,13 +66,21 @@ public:
     }
     void showError(QWidget *, const QString &caption, const QString &text) override
     {
+        noteCursor();
         captions.append(caption);
         errors.append(text);
     }
     bool askYesNo(QWidget *, const QString &, const QString &question) override
     {
+        noteCursor();
         questions.append(question);
         return replaceAnswer;
+    }
+    // A box that waits for the user must not show the busy cursor.
+    void noteCursor()
+    {
+        if (QGuiApplication::overrideCursor() != nullptr)
+            ++busyBoxes;
     }
 
     std::deque<std::optional<QString>> answers;
@@ -80,6 +90,7 @@ public:
     QStringList errors;
     QStringList questions;
     bool replaceAnswer = false;
+    int busyBoxes = 0;
 };
 
 FakeDialogs applicationDialogs;
@@ -424,6 +435,13 @@ TEST_F(MainWindow, SavingOverAnotherFileAsksFirst)
     EXPECT_EQ(window->state(), CommandState::Idle);
     EXPECT_EQ(history(), QStringList{ other });
     EXPECT_EQ(dialogs.errors, QStringList());
+
+    // Neither the question nor the error box showed the busy cursor, and no command left it.
+    typeFileName(u"Missing.dpr"_s);
+    click(window->btOpen);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.busyBoxes, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // Runs `act` on the modal dialog that is about to show, once it shows.

@@ -662,8 +662,10 @@ namespace {
 struct Terminal : NamedCase
 {
     std::vector<std::string> args;
-    bool terminal; // standard input is a terminal
+    Terminals terminals;
     bool tells; // the hint is printed before the input is read
+    std::string fixture = "utf8"; // cli/unsorted-*.dpr and cli/sorted-*.dpr
+    std::size_t markShown = 3; // the sorted file's bytes printed from this one on
 };
 
 class CliTerminal : public testing::TestWithParam<Terminal>
@@ -672,28 +674,33 @@ class CliTerminal : public testing::TestWithParam<Terminal>
 } // namespace
 
 // Someone who runs the bare command at a terminal is told what it waits for; a pipe, a file
-// named "-" on purpose and -q are not.
-TEST_P(CliTerminal, HintsThatStandardInputIsRead)
+// named "-" on purpose and -q are not. A terminal that shows the output is not given the
+// byte-order mark, which it would show as a character; a file or a pipe is given every byte.
+TEST_P(CliTerminal, HintsThatStandardInputIsReadAndShowsNoMark)
 {
     const Terminal &c = GetParam();
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "kelvane-sort");
-    std::istringstream in(fileBytes(cliData("unsorted-utf8.dpr")));
+    std::istringstream in(fileBytes(cliData("unsorted-" + c.fixture + ".dpr")));
     std::ostringstream out, err;
-    EXPECT_EQ(run(args, out, err, in, c.terminal), ExitCode::Ok);
+    EXPECT_EQ(run(args, out, err, in, c.terminals), ExitCode::Ok);
     EXPECT_EQ(err.str(),
               c.tells ? "kelvane-sort: reading a project file from standard input; end it with "
                         "Ctrl-D (Ctrl-Z, Enter on Windows), or see 'kelvane-sort --help'\n"
                       : "");
-    EXPECT_EQ(out.str(), fileBytes(cliData("sorted-utf8.dpr")));
+    const std::string sorted = fileBytes(cliData("sorted-" + c.fixture + ".dpr"));
+    EXPECT_EQ(out.str(), c.terminals.out ? sorted.substr(c.markShown) : sorted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliTerminal,
-                         testing::Values(Terminal{ "NoFileAtATerminal", {}, true, true },
-                                         Terminal{ "NoFileFromAPipe", {}, false, false },
-                                         Terminal{ "DashNamedAtATerminal", { "-" }, true, false },
-                                         Terminal{ "QuietAtATerminal", { "-q" }, true, false }),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+        Cases, CliTerminal,
+        testing::Values(Terminal{ "NoFileAtATerminal", {}, { true, true }, true },
+                        Terminal{ "NoFileFromAPipe", {}, {}, false },
+                        Terminal{ "DashNamedAtATerminal", { "-" }, { true, false }, false },
+                        Terminal{ "QuietAtATerminal", { "-q" }, { true, false }, false },
+                        Terminal{ "Utf16ToATerminal", {}, { false, true }, false, "utf16le", 2 },
+                        Terminal{ "AnsiToATerminal", {}, { false, true }, false, "ansi1251", 0 }),
+        CaseName());
 
 TEST(Cli, TakesOptionsTogetherAfterValuesAndBeforeADoubleDash)
 {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -41,10 +42,15 @@ public:
     std::u16string fileText() const override { return field; }
     void setFileText(std::u16string_view text) override { field = text; }
     std::vector<std::u16string> fileItems() const override { return items; }
-    void setFileItems(const std::vector<std::u16string> &list) override { items = list; }
+    void setFileItems(const std::vector<std::u16string> &list) override
+    {
+        noteBusy(u"setFileItems");
+        items = list;
+    }
     std::u16string editorText() const override { return editor; }
     void setEditorText(std::u16string_view text) override
     {
+        noteBusy(u"setEditorText");
         if (refuseText)
             throw Error::tooLarge();
         editor = text;
@@ -52,14 +58,23 @@ public:
     }
     void replaceEditorText(std::u16string_view text) override
     {
+        noteBusy(u"replaceEditorText");
         undo = editor;
         editor = text;
     }
+    bool editorHoldsNullCharacters() const override { return holdsNullCharacters; }
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override { marked = lines; }
     void showSortNote(std::u16string_view text) override { note = text; }
+    void setBusy(bool on) override { busy = on; }
     void setVersionText(std::u16string_view text) override { version = text; }
+    // Records whether the busy cursor showed as `call` ran.
+    void noteBusy(std::u16string_view call)
+    {
+        calls.push_back(std::u16string(call) + (busy ? u" busy" : u""));
+    }
     std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override
     {
+        noteBusy(u"runOpenDialog");
         lastOptions = options;
         ++dialogsShown;
         if (answers.empty())
@@ -70,11 +85,13 @@ public:
     }
     void showErrorBox(std::u16string_view caption, std::u16string_view text) override
     {
+        noteBusy(u"showErrorBox");
         captions.emplace_back(caption);
         errors.emplace_back(text);
     }
     bool askYesNo(std::u16string_view caption, std::u16string_view question) override
     {
+        noteBusy(u"askYesNo");
         questionCaptions.emplace_back(caption);
         questions.emplace_back(question);
         return replaceAnswer;
@@ -96,6 +113,9 @@ public:
     std::u16string editor = u"...";
     std::optional<std::u16string> undo;
     bool refuseText = false;
+    bool holdsNullCharacters = true;
+    bool busy = false;
+    std::vector<std::u16string> calls; // the calls noteBusy records
     std::vector<std::ptrdiff_t> marked;
     std::u16string note;
     std::u16string version;
@@ -227,6 +247,33 @@ protected:
     }
     void sort() { form->command(design::Command::Sort); }
     void save() { form->command(design::Command::Save); }
+    // Saves the sorted cli/unsorted-utf8.dpr to `target`, the field's name, answering
+    // `question` No and then Yes. No writes nothing and leaves everything as it was before Save;
+    // Yes writes as any save does.
+    void saveAnsweringNoThenYes(const std::string &target, const std::u16string &question)
+    {
+        const std::string bytes = fileBytes(target);
+        const FakeView before = view;
+        view.replaceAnswer = false;
+        save();
+        EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
+        EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
+        EXPECT_EQ(fileBytes(target), bytes);
+        EXPECT_EQ(form->state(), CommandState::Sorted);
+        EXPECT_EQ(view.buttons, before.buttons);
+        EXPECT_EQ(view.items, before.items);
+        EXPECT_EQ(view.field, before.field);
+        EXPECT_EQ(view.editor, before.editor);
+        EXPECT_TRUE(view.errors.empty());
+
+        view.replaceAnswer = true;
+        save();
+        EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
+        EXPECT_EQ(fileBytes(target), fileBytes(dataPath("cli/sorted-utf8.dpr")));
+        EXPECT_EQ(form->state(), CommandState::Idle);
+        EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(target) });
+        EXPECT_TRUE(view.errors.empty());
+    }
     std::string copyFixture(std::string_view fixture, std::string_view as)
     {
         const std::string name = dir.filePath(as);
@@ -495,6 +542,13 @@ const FailedOpenCase failedOpens[] = {
           return fileHolding(folder, std::string_view("\xFF\xFEp\0r\0", 6));
       },
       u"Text exceeds memo capacity." },
+    // What follows the null character would never reach the editor, and Save would drop it.
+    { "null_character_where_the_editor_ends_its_text_at_one",
+      [](const std::string &folder, FakeView &view) {
+          view.holdsNullCharacters = false;
+          return fileHolding(folder, std::string_view("program Zero;\0\r\nend.", 20));
+      },
+      u"Файл «Other.dpr» содержит нулевой символ, который редактор не может показать." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, testing::ValuesIn(failedOpens), CaseName());
@@ -549,28 +603,8 @@ TEST_F(Window, SavingOverAnotherFileAsksFirst)
     open(project);
     sort();
     view.field = u16(other);
-    const FakeView before = view;
-
-    view.replaceAnswer = false;
-    save();
-    const std::u16string question = u"Файл «B.dpr» уже существует. Заменить его?";
-    EXPECT_EQ(view.questions, std::vector<std::u16string>{ question });
-    EXPECT_EQ(view.questionCaptions, std::vector<std::u16string>{ u"Kelvane" });
     EXPECT_EQ(fileBytes(other), otherBytes);
-    EXPECT_EQ(form->state(), CommandState::Sorted);
-    EXPECT_EQ(view.buttons, before.buttons);
-    EXPECT_EQ(view.items, before.items);
-    EXPECT_EQ(view.field, before.field);
-    EXPECT_EQ(view.editor, before.editor);
-    EXPECT_TRUE(view.errors.empty());
-
-    view.replaceAnswer = true;
-    save();
-    EXPECT_EQ(view.questions, (std::vector<std::u16string>{ question, question }));
-    EXPECT_EQ(fileBytes(other), fileBytes(dataPath("cli/sorted-utf8.dpr")));
-    EXPECT_EQ(form->state(), CommandState::Idle);
-    EXPECT_EQ(view.items, std::vector<std::u16string>{ u16(other) });
-    EXPECT_TRUE(view.errors.empty());
+    saveAnsweringNoThenYes(other, u"Файл «B.dpr» уже существует. Заменить его?");
 }
 
 // Names a save writes without a question: the loaded file however it is named, and names of
@@ -630,15 +664,6 @@ const SaveTargetCase saveTargets[] = {
           return folder + "/sub/../A.dpr";
       },
       true },
-    // A file another program put in its place since: the name is what the user opened.
-    { "the_loaded_file_replaced_since",
-      [](const std::string &loaded, const std::string &folder) {
-          const std::string fresh = folder + "/fresh";
-          EXPECT_TRUE(writeBytes(fresh, "program Fresh;\r\n"));
-          std::filesystem::rename(toPath(fresh), toPath(loaded));
-          return loaded;
-      },
-      true },
     { "a_link_to_the_loaded_file",
       [](const std::string &loaded, const std::string &folder) {
           return linkTo(loaded, folder + "/Link.dpr", LinkKind::Symbolic);
@@ -659,6 +684,67 @@ const SaveTargetCase saveTargets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveWithoutAQuestion, testing::ValuesIn(saveTargets), CaseName());
+
+// What another program may do to the loaded file between Open and Save.
+struct ChangeCase
+{
+    std::string name;
+    void (*change)(const std::string &loaded, const std::string &folder);
+};
+
+class ChangedSinceOpen : public Window, public testing::WithParamInterface<ChangeCase>
+{ };
+
+// The IDE and Kelvane often have one project open: a save over a file written, replaced or
+// removed since Open asks first, No keeping what the other program wrote.
+TEST_P(ChangedSinceOpen, AsksBeforeReplacingIt)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "R.dpr");
+    open(project);
+    sort();
+    GetParam().change(project, dir.path());
+    saveAnsweringNoThenYes(project,
+                           u"Файл «R.dpr» был изменён другой программой после открытия. "
+                           u"Заменить его?");
+}
+
+// The last-write time moved well past any file system's resolution.
+void touchLater(const std::string &name)
+{
+    const std::filesystem::path path = toPath(name);
+    std::filesystem::last_write_time(
+            path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+}
+
+const ChangeCase changes[] = {
+    { "rewritten_to_another_size",
+      [](const std::string &loaded, const std::string &) {
+          EXPECT_TRUE(writeBytes(loaded, fileBytes(loaded) + "// added\r\n"));
+      } },
+    { "rewritten_to_the_same_size_later",
+      [](const std::string &loaded, const std::string &) {
+          std::string bytes = fileBytes(loaded);
+          bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
+          EXPECT_TRUE(writeBytes(loaded, bytes));
+          touchLater(loaded);
+      } },
+    // A save through a temporary file, as editors and git make it: the same size and time,
+    // another file.
+    { "replaced_by_a_copy_with_its_size_and_time",
+      [](const std::string &loaded, const std::string &folder) {
+          const std::string fresh = folder + "/fresh";
+          EXPECT_TRUE(writeBytes(fresh, fileBytes(loaded)));
+          std::filesystem::last_write_time(toPath(fresh),
+                                           std::filesystem::last_write_time(toPath(loaded)));
+          std::filesystem::rename(toPath(fresh), toPath(loaded));
+      } },
+    { "removed",
+      [](const std::string &loaded, const std::string &) {
+          std::filesystem::remove(toPath(loaded));
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedSinceOpen, testing::ValuesIn(changes), CaseName());
 
 // A button or a key runs its command only while the button is enabled: nothing happens
 // otherwise, not even an error box.
@@ -937,6 +1023,27 @@ TEST(ErrorBox, TitleAndText)
     };
     for (const auto &[message, shown] : cases)
         EXPECT_EQ(errorBoxText(message), shown);
+}
+
+// A command's work shows the busy cursor; the dialog, the question and the error box, which wait
+// for the user, never do, and no command leaves the window busy.
+TEST_F(Window, TheBusyCursorShowsDuringTheWorkOnly)
+{
+    const std::string project = copyFixture("cli/unsorted-utf8.dpr", "A.dpr");
+    const std::string other = copyFixture("cli/unsorted-utf8.dpr", "B.dpr");
+    view.answers.push_back(u16(project));
+    open(""); // the dialog, then the load
+    sort();
+    view.field = u16(other);
+    view.replaceAnswer = true;
+    save(); // the question, then the write
+    open(dir.filePath("Missing.dpr")); // the load, then the error box
+
+    EXPECT_EQ(view.calls,
+              (std::vector<std::u16string>{ u"runOpenDialog", u"setEditorText busy",
+                                            u"replaceEditorText busy", u"askYesNo",
+                                            u"setFileItems busy", u"showErrorBox" }));
+    EXPECT_FALSE(view.busy);
 }
 
 // The boundary catches whatever a handler throws, not only the program's own errors.

@@ -30,6 +30,13 @@ holders::Font createFont(int height, std::u16string_view name, BYTE pitch)
     return holders::Font(CreateFontIndirectW(&font));
 }
 
+// The parent's own tool over the place of the button at `index`. Small numbers: a tool
+// identified by its window has that window's handle, which is never one of them.
+UINT_PTR disabledTipId(std::size_t index)
+{
+    return UINT_PTR(index) + 1;
+}
+
 } // namespace
 
 HWND create(HWND parent, std::size_t index, int dpi)
@@ -130,9 +137,29 @@ HWND createButtonTips(HWND parent, std::span<const HWND, table.size()> made)
             tool.uId = reinterpret_cast<UINT_PTR>(made[i]);
             tool.lpszText = tip.data();
             SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            // A disabled button gets no mouse: the window under it does, so the tip is the
+            // window's too, over the button's place (placeButtonTips).
+            tool.uFlags = TTF_SUBCLASS;
+            tool.uId = disabledTipId(i);
+            SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
     }
     return tips;
+}
+
+void placeButtonTips(HWND tips, HWND parent, std::span<const HWND, table.size()> made)
+{
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!table.at(i).command)
+            continue;
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = parent;
+        tool.uId = disabledTipId(i);
+        GetWindowRect(made[i], &tool.rect);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&tool.rect), 2);
+        SendMessageW(tips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 Rect place(std::size_t index, HWND control, HFONT font, int width, int height, int dpi)

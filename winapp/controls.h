@@ -102,7 +102,10 @@ void setGlyph(HWND button, HIMAGELIST images, int dpi);
 
 // A tooltip window over `parent` that gives each button among `made` (made from the table, in
 // its order) its caption and the key that runs it; null when the system refuses.
+// Each tip is also the parent's over its button's place, where the mouse goes while the
+// button is disabled; placeButtonTips keeps those places where the buttons are.
 HWND createButtonTips(HWND parent, std::span<const HWND, table.size()> made);
+void placeButtonTips(HWND tips, HWND parent, std::span<const HWND, table.size()> made);
 
 // Where the control at `index` goes in a client area of `width` x `height` at `dpi`: its window
 // rectangle, a drop-down field's list included. The label is as wide as its text in `font`.

@@ -74,11 +74,9 @@ std::vector<Rect> workAreas()
     return screens;
 }
 
-// The edit control ends its text at a null character: the rest would be lost on Save.
-void refuseNullCharacter(std::u16string_view text)
+HCURSOR waitCursor()
 {
-    if (text.find(u'\0') != std::u16string_view::npos)
-        throw Error(utf::toUtf8(texts::nullCharacter));
+    return LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)); // IDC_WAIT
 }
 
 } // namespace
@@ -172,6 +170,12 @@ LRESULT TMainFM::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
         return 0;
+    case WM_SETCURSOR:
+        // A control asks its parent first: while a command works, the wait cursor everywhere.
+        if (!m_busy)
+            return DefWindowProcW(m_window, message, wParam, lParam);
+        SetCursor(waitCursor());
+        return TRUE;
     case WM_CLOSE:
         onClose();
         return 0;
@@ -300,6 +304,8 @@ void TMainFM::layout()
     }
     if (moves != nullptr)
         EndDeferWindowPos(moves);
+    if (m_tooltip != nullptr)
+        controls::placeButtonTips(m_tooltip, m_window, m_controls);
     RedrawWindow(m_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -472,7 +478,6 @@ std::u16string TMainFM::editorText() const
 
 void TMainFM::setEditorText(std::u16string_view text)
 {
-    refuseNullCharacter(text);
     if (!SetWindowTextW(mmProject(), toWide(text).c_str()))
         throw Error::tooLarge();
     SendMessageW(mmProject(), EM_EMPTYUNDOBUFFER, 0, 0);
@@ -480,7 +485,6 @@ void TMainFM::setEditorText(std::u16string_view text)
 
 void TMainFM::replaceEditorText(std::u16string_view text)
 {
-    refuseNullCharacter(text);
     // A replaced selection is one step for Ctrl+Z.
     SendMessageW(mmProject(), EM_SETSEL, 0, -1);
     SendMessageW(mmProject(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(toWide(text).c_str()));
@@ -514,6 +518,15 @@ void TMainFM::showSortNote(std::u16string_view note)
     SendMessageW(m_note, TTM_TRACKPOSITION, 0,
                  MAKELPARAM((button.left + button.right) / 2, button.bottom));
     SendMessageW(m_note, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainFM::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy)
+        m_cursorBefore = SetCursor(waitCursor());
+    else
+        SetCursor(m_cursorBefore);
 }
 
 void TMainFM::setVersionText(std::u16string_view text)

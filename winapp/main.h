@@ -75,8 +75,11 @@ private:
     std::u16string editorText() const override;
     void setEditorText(std::u16string_view text) override;
     void replaceEditorText(std::u16string_view text) override;
+    // The edit control ends its text at a null character.
+    bool editorHoldsNullCharacters() const override { return false; }
     void highlightLines(const std::vector<std::ptrdiff_t> &lines) override;
     void showSortNote(std::u16string_view note) override;
+    void setBusy(bool busy) override;
     void setVersionText(std::u16string_view text) override;
     std::optional<std::u16string> runOpenDialog(const OpenDialogOptions &options) override;
     void showErrorBox(std::u16string_view caption, std::u16string_view text) override;
@@ -106,6 +109,8 @@ private:
     HWND m_tooltip = nullptr; // the buttons' tips
     HWND m_note = nullptr; // the Sort note's balloon
     std::wstring m_noteText;
+    bool m_busy = false; // a command works: the wait cursor over the window
+    HCURSOR m_cursorBefore = nullptr; // the cursor the wait cursor stands in for
     bool m_completing = false; // the field's text is being completed, not typed
     bool m_deleting = false; // the last key in the field removed text: nothing to complete
     HWND m_lastFocus = nullptr; // where the focus goes back to when the window is activated

@@ -68,6 +68,19 @@ std::u16string lastName(const std::string &fileName)
     return utf::fromUtf8(std::string(name.begin(), name.end()));
 }
 
+// The busy cursor for as long as it lives: around a command's work, never around a question.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(MainView &view) : m_view(view) { m_view.setBusy(true); }
+    ~BusyCursor() { m_view.setBusy(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    MainView &m_view;
+};
+
 } // namespace
 
 MainForm::MainForm(MainView &view, const SettingsManager &storage, std::ptrdiff_t capacity)
@@ -148,14 +161,21 @@ std::u16string MainForm::openFileName()
 void MainForm::btOpenClick()
 {
     const std::string fileName = utf::toUtf8(openFileName());
+    const BusyCursor busy(m_view);
     // A failed Open leaves everything as it was, the encoding the next Save writes with
     // included: a file is only ever written in an encoding it was read in.
-    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage, m_capacity);
+    std::optional<platform::FileStamp> stamp;
+    LoadedText loaded = loadProjectFile(fileName, m_ansiCodePage, m_capacity, &stamp);
+    // An editor that ends its text at a null character would show a part of it, and Save would
+    // write that part over the whole file.
+    if (!m_view.editorHoldsNullCharacters() && loaded.text.find(u'\0') != std::u16string::npos)
+        throw Error(utf::toUtf8(texts::nullCharacter(lastName(fileName))));
     m_view.setEditorText(loaded.text);
     m_encoding = loaded.encoding;
     // In full, so that a later change of the current folder (a file dialog's) cannot make it
     // name another file.
     m_loadedFile = platform::fullPath(fileName);
+    m_loadedStamp = stamp;
     highlight({});
     m_view.showSortNote({}); // a note speaks of the text it was given for
     // Loaded from Idle or Loaded: Open is enabled and Save disabled in both, and stay so.
@@ -164,6 +184,7 @@ void MainForm::btOpenClick()
 
 void MainForm::btSortClick()
 {
+    const BusyCursor busy(m_view);
     ProjectText text(m_view.editorText());
     const SortReport report =
             SortUsesBlock(text, SortOptions{ .keepFirst = {}, .capacity = m_capacity });
@@ -176,14 +197,26 @@ void MainForm::btSortClick()
     setState(CommandState::Sorted);
 }
 
+bool MainForm::isLoadedFile(const std::string &fileName) const
+{
+    return platform::sameFile(fileName, m_loadedFile)
+            || platform::fullPath(fileName) == m_loadedFile;
+}
+
 bool MainForm::mayWrite(const std::string &fileName)
 {
+    const std::u16string caption = applicationTitle(m_view.executablePath());
+    // The IDE or a git pull may have written the project since it was opened: saving over it
+    // without a word would lose what they wrote. Only what the system reports is compared, so
+    // a write that keeps the size within the resolution of the file's time goes unseen.
+    if (isLoadedFile(fileName)) {
+        return platform::fileStamp(fileName) == m_loadedStamp
+                || m_view.askYesNo(caption, texts::changedQuestion(lastName(fileName)));
+    }
     // The field names whatever was picked or typed last: one slip in its list must not
     // overwrite another project with this one's text.
-    if (!platform::isFile(fileName) || platform::sameFile(fileName, m_loadedFile))
-        return true;
-    return m_view.askYesNo(applicationTitle(m_view.executablePath()),
-                           texts::replaceQuestion(lastName(fileName)));
+    return !platform::isFile(fileName)
+            || m_view.askYesNo(caption, texts::replaceQuestion(lastName(fileName)));
 }
 
 void MainForm::btSaveClick()
@@ -192,6 +225,7 @@ void MainForm::btSaveClick()
     const std::string target = utf::toUtf8(fileName);
     if (!mayWrite(target))
         return; // declined: nothing written, nothing remembered, the states as they were
+    const BusyCursor busy(m_view);
     // Sort is disabled before anything can fail; should the write fail, Open stays disabled
     // and Save enabled, so the user corrects the name and saves again.
     setState(CommandState::SaveFailed);
@@ -200,6 +234,9 @@ void MainForm::btSaveClick()
     m_view.setFileItems(history.entries());
     saveProjectFile(target, ProjectText(m_view.editorText()), linebreaks::Style::CrLf, m_encoding,
                     m_ansiCodePage);
+    // What this save wrote is what the next one compares with.
+    m_loadedFile = platform::fullPath(target);
+    m_loadedStamp = platform::fileStamp(target);
     setState(CommandState::Idle);
 }
 

@@ -2,11 +2,13 @@
 
 #include "design.h"
 #include "mainview.h"
+#include "platform.h"
 #include "projectfile.h"
 #include "settings.h"
 #include "sorter.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,9 +83,13 @@ private:
     void highlight(std::vector<std::ptrdiff_t> lines);
     std::u16string openFileName();
     // Whether the text may be written to `fileName`: a new name, or the file the text was read
-    // from, without a question; any other existing file only when the user agrees to replace
+    // from as it was read, without a question; that file written, replaced or removed by
+    // another program since, or any other existing file, only when the user agrees to replace
     // it.
     bool mayWrite(const std::string &fileName);
+    // Whether `fileName` stands where the text was read from: the same file, or the name it
+    // had, whatever stands there now.
+    bool isLoadedFile(const std::string &fileName) const;
 
     MainView &m_view;
     PropStorage m_propMain;
@@ -92,5 +98,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Ansi; // the last file opened was in it; saves write it
     std::string m_ansiCodePage;
     std::string m_loadedFile; // the full name of the file the text was read from
+    // What the system reported of that file as it was read, or as the last save left it.
+    std::optional<platform::FileStamp> m_loadedStamp;
     std::vector<std::ptrdiff_t> m_highlighted;
 };

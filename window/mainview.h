@@ -44,12 +44,20 @@ public:
     virtual void setEditorText(std::u16string_view text) = 0;
     // Replaces the whole text as one edit, which one undo takes back. Throws as setEditorText.
     virtual void replaceEditorText(std::u16string_view text) = 0;
+    // Whether the editor keeps a text's null characters and what follows them; one that ends
+    // its text at the first is never given such a text.
+    virtual bool editorHoldsNullCharacters() const { return true; }
     // Marks the text's lines at these indexes quietly; an empty list removes the marks. A view
     // whose editor cannot mark lines does nothing.
     virtual void highlightLines(const std::vector<std::ptrdiff_t> &lines) = 0;
     // Says why a Sort left the text as it was, near the Sort button and without a box to
     // dismiss; the empty note hides it.
     virtual void showSortNote(std::u16string_view note) = 0;
+
+    // The busy cursor over the window while `busy`: a command's work may take seconds on a large
+    // project, and the window answers nothing meanwhile. Never set while a dialog or a box waits
+    // for the user.
+    virtual void setBusy(bool busy) = 0;
 
     // The version label (laVersion); it keeps its right edge as its width follows the text.
     virtual void setVersionText(std::u16string_view text) = 0;

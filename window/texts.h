@@ -48,13 +48,24 @@ inline std::u16string unreadableClause(const pascal::ClauseTrouble &trouble, boo
 }
 
 // Why a file cannot be put in an editor that ends its text at a null character.
-constexpr std::u16string_view nullCharacter =
-        u"Файл содержит нулевой символ, который редактор не может показать";
+inline std::u16string nullCharacter(std::u16string_view fileName)
+{
+    return u"Файл «" + std::u16string(fileName)
+            + u"» содержит нулевой символ, который редактор не может показать";
+}
 
 // The question asked before a save replaces a file other than the one the text came from.
 inline std::u16string replaceQuestion(std::u16string_view fileName)
 {
     return u"Файл «" + std::u16string(fileName) + u"» уже существует. Заменить его?";
+}
+
+// The question asked before a save replaces the file the text came from when another program
+// has written, replaced or removed it since it was read.
+inline std::u16string changedQuestion(std::u16string_view fileName)
+{
+    return u"Файл «" + std::u16string(fileName)
+            + u"» был изменён другой программой после открытия. Заменить его?";
 }
 
 // Why the Windows window could not be made: what the system did not give it, in the form the
