@@ -111,7 +111,8 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string &folder,
         error = lastError();
         return std::nullopt;
     }
-    if (folderName.back() != L'\\' && folderName.back() != L'/')
+    // "C:" is the current folder of drive C, which "C:*" lists; "C:\\*" would list its root.
+    if (folderName.back() != L'\\' && folderName.back() != L'/' && folderName.back() != L':')
         folderName += L'\\';
     WIN32_FIND_DATAW found;
     const HANDLE first =
