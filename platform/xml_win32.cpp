@@ -90,12 +90,17 @@ std::string errorText(HRESULT error)
 // in an encoding that writes ASCII as single bytes.
 std::size_t insignificantLead(std::string_view bytes)
 {
+    const auto isSpace = [&](std::size_t at) {
+        return at < bytes.size()
+                && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r'
+                    || bytes[at] == '\n');
+    };
     std::size_t at = 0;
-    while (at < bytes.size()
-           && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+    while (isSpace(at))
         ++at;
+    const bool declaration = bytes.substr(at).starts_with("<?xml") && isSpace(at + 5);
     if (at == 0 || at + 1 >= bytes.size() || bytes[at] != '<' || bytes[at + 1] == '\0'
-        || bytes.substr(at).starts_with("<?xml"))
+        || declaration)
         return 0;
     return at;
 }

@@ -171,6 +171,12 @@ TEST(Xml, ReadsWhatOpensWithWhiteSpaceAndRefusesWhatIsCutShort)
     ASSERT_EQ(elements->size(), 2u);
     EXPECT_EQ((*elements)[0].line, 2u);
     EXPECT_EQ((*elements)[1].line, 3u);
+    // A processing instruction whose name starts with "xml" is no declaration.
+    const auto styled =
+            platform::parseXmlElements("\r\n<?xml-stylesheet href=\"a\"?>\r\n<a/>", reason);
+    ASSERT_TRUE(styled) << reason;
+    ASSERT_EQ(styled->size(), 1u);
+    EXPECT_EQ(styled->front().line, 3u);
 
     const std::pair<const char *, const char *> refused[] = {
         { "\t<Project>\n\t\t<ItemGroup>\n<%%% START REQUIRES %%%>\n"
