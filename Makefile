@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench screenshot test-window test-windows windows-cli windows-package screenshot-windows test-precommit package test-package clean
+.PHONY: all bootstrap configure build run test test-sanitize lint fuzz bench bench-windows screenshot test-window test-windows windows-cli windows-package screenshot-windows test-precommit package test-package clean
 
 all: build
 
@@ -71,6 +71,11 @@ bench: bootstrap
 # and uninstalled (installs what is missing).
 test-windows:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows $(BUILD)-windows
+
+# kelvane-sort.exe's --check and --lint of a generated repository under Wine, against the
+# plain Win32 walk that is their floor (bench/walkfloor.cpp); prints the ratios, fails on none.
+bench-windows:
+	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/bench-windows $(BUILD)-windows
 
 # kelvane-sort.exe alone, one program with no DLL beside it: $(BUILD)-windows/kelvane-sort.exe.
 windows-cli:

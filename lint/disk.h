@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -14,20 +16,9 @@
 class DiskInterface
 {
 public:
-    enum class Kind {
-        Missing, // nothing, or a link that leads nowhere
-        File, // a regular file
-        Folder,
-        Other, // a FIFO, a device, a socket
-    };
-
-    // A name in a folder.
-    struct Entry
-    {
-        std::string name;
-        Kind kind = Kind::Missing; // of what it names, a link followed
-        bool isLink = false;
-    };
+    // What a path names, and a name in a folder with it: as the platform's listing gives them.
+    using Kind = platform::NodeKind;
+    using Entry = platform::FolderEntry;
 
     virtual ~DiskInterface() = default;
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,37 @@ struct FileStamp
 // The stamp of the file `name` stands for, following links; nothing when it names nothing the
 // system can look into.
 std::optional<FileStamp> fileStamp(const std::string &name);
+
+// What a name stands for.
+enum class NodeKind {
+    Missing, // nothing, or a link that leads nowhere
+    File, // a regular file
+    Folder,
+    Other, // a FIFO, a device, a socket
+};
+
+// A name in a folder, as the folder's listing gives it.
+struct FolderEntry
+{
+    std::string name;
+    NodeKind kind = NodeKind::Missing; // of what it names, a link followed
+    bool isLink = false; // a symbolic link, or on Windows any name-surrogate reparse point
+};
+
+// The names in `folder` but "." and "..", in no particular order, each with its kind. The kind
+// comes with the listing itself (readdir's d_type, FindFirstFileExW's attributes), so that a
+// name costs no call of its own; only a link, and a name whose kind the listing leaves open,
+// are looked at once more, to follow the link. Nothing, with `error` set, when the folder
+// cannot be read.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string &folder,
+                                                   std::error_code &error);
+
+// What `name` stands for, links followed.
+NodeKind kindOf(const std::string &name);
+
+// `name` made absolute, with every link and every "." and ".." followed; nothing when it leads
+// nowhere.
+std::optional<std::string> resolvedPath(const std::string &name);
 
 // What readFile takes.
 enum class FileKind {

@@ -39,15 +39,8 @@ std::wstring wide(std::u16string_view text)
     return std::wstring(text.begin(), text.end());
 }
 
-std::wstring wideName(const std::string &name)
-{
-    return wide(utf::fromUtf8(name));
-}
-
-std::string narrow(std::wstring_view text)
-{
-    return utf::toUtf8(std::u16string(text.begin(), text.end()));
-}
+using win32::narrow;
+using win32::wideName;
 
 constexpr unsigned utf8Page = CP_UTF8;
 
@@ -657,6 +650,16 @@ std::optional<std::u16string> executableVersion()
 }
 
 namespace win32 {
+
+std::wstring wideName(const std::string &name)
+{
+    return wide(utf::fromUtf8(name));
+}
+
+std::string narrow(std::wstring_view text)
+{
+    return utf::toUtf8(std::u16string(text.begin(), text.end()));
+}
 
 std::size_t completeUtf8Length(std::string_view bytes)
 {

@@ -1,13 +1,17 @@
 #pragma once
 
-// What the Windows branch of the platform seam offers beyond platform.h, for its own tests.
-// Windows only.
+// What the Windows branch of the platform seam offers beyond platform.h, to its own files and
+// tests. Windows only.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform::win32 {
+
+// A file name as platform.h describes it (UTF-8) in the system's UTF-16, and back.
+std::wstring wideName(const std::string &name);
+std::string narrow(std::wstring_view text);
 
 // The system's text for the error `code`, without the final period and line break, so that it
 // can end a sentence of ours. Every reason the seam gives on Windows is worded here.

@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "systemfunction.h"
 #include "utf.h"
+#include "xmllines.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -83,6 +84,27 @@ std::string errorText(HRESULT error)
     return std::string("not well-formed XML (error ") + code + ")";
 }
 
+// How many bytes of white space open `bytes` before its first tag, where they can be left out
+// without changing the document: 0 when there is a byte-order mark, when the tag is an XML
+// declaration (which must come first, so the reader is to refuse it), or when the bytes are not
+// in an encoding that writes ASCII as single bytes.
+std::size_t insignificantLead(std::string_view bytes)
+{
+    const auto isSpace = [&](std::size_t at) {
+        return at < bytes.size()
+                && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r'
+                    || bytes[at] == '\n');
+    };
+    std::size_t at = 0;
+    while (isSpace(at))
+        ++at;
+    const bool declaration = bytes.substr(at).starts_with("<?xml") && isSpace(at + 5);
+    if (at == 0 || at + 1 >= bytes.size() || bytes[at] != '<' || bytes[at + 1] == '\0'
+        || declaration)
+        return 0;
+    return at;
+}
+
 } // namespace
 
 std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, std::string &reason,
@@ -100,6 +122,12 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
         reason = "XmlLite (xmllite.dll) is not available";
         return std::nullopt;
     }
+    // Wine's XmlLite finds no encoding in a document that opens with white space instead of a
+    // declaration or a tag (as some IDEs' templates do), and reads it as empty. That white space
+    // means nothing to XML: the reader starts after it, and its lines are counted back in.
+    const std::size_t lead = insignificantLead(bytes);
+    const UINT leadLines = UINT(lineBreaksBetween(bytes.data(), bytes.data() + lead));
+    bytes.remove_prefix(lead);
     Held<IStream> stream;
     stream.p = createStream(reinterpret_cast<const BYTE *>(bytes.data()), UINT(bytes.size()));
     Held<IXmlReader> reader;
@@ -119,6 +147,7 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
     // a CDATA section, not with an error but with the same text node again and again. XmlLite
     // never gives two text nodes of one kind in a row otherwise, nor two CDATA sections at one
     // place: such a pair ends the reading, and the open element makes it a failure.
+    bool rootSeen = false;
     XmlNodeType previous = XmlNodeType_None;
     std::pair<UINT, UINT> previousPlace;
     while ((result = reader.p->Read(&type)) == S_OK && type != XmlNodeType_None) {
@@ -131,6 +160,7 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
         previousPlace = place;
         switch (type) {
         case XmlNodeType_Element: {
+            rootSeen = true;
             XmlElement element;
             element.name = localName(reader.p);
             const bool empty = reader.p->IsEmptyElement();
@@ -139,7 +169,7 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
                     open.push_back(notKept);
                 break;
             }
-            element.line = lineNumber(reader.p);
+            element.line = leadLines + lineNumber(reader.p);
             for (HRESULT a = reader.p->MoveToFirstAttribute(); a == S_OK;
                  a = reader.p->MoveToNextAttribute()) {
                 if (!reader.p->IsDefault())
@@ -165,10 +195,15 @@ std::optional<std::vector<XmlElement>> parseXmlElements(std::string_view bytes, 
             break;
         }
     }
-    if (SUCCEEDED(result) && open.empty())
+    // A reader that stops without an error before the root element, or inside it, has not read
+    // the document: what it gave is no whole document, and the other platform's parser would
+    // refuse it.
+    if (SUCCEEDED(result) && rootSeen && open.empty())
         return elements;
-    reason = "line " + std::to_string(lineNumber(reader.p)) + ": "
-            + (SUCCEEDED(result) ? "the document ends inside an element" : errorText(result));
+    reason = "line " + std::to_string(leadLines + lineNumber(reader.p)) + ": "
+            + (FAILED(result)     ? errorText(result)
+                       : rootSeen ? "the document ends inside an element"
+                                  : "no element found");
     return std::nullopt;
 }
 

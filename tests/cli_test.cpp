@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -271,6 +272,59 @@ TEST_F(CliFiles, AWalkSkipsLinksToFilesOutsideTheFolderNamed)
 
     EXPECT_EQ(sortCli({ "-i", repo + "/evil.dpr" }).code, ExitCode::Ok);
     EXPECT_EQ(fileBytes(outside + "/Victim.dpr"), fileBytes(cliData("sorted-utf8.dpr")));
+}
+
+// The disk's listing gives each name's kind as the system lists it, links told apart and
+// followed, so that a walk asks nothing more of an ordinary file or folder; a folder that is not
+// there is an error of that kind.
+TEST_F(CliFiles, TheDiskListsEachNameWithWhatItIs)
+{
+    const std::string tree = dir.filePath("tree");
+    putFile(tree, "a.pas", "unit A;\r\n");
+    putFile(tree, "sub/b.pas", "unit B;\r\n");
+    putFile(tree, ".hidden/c.pas", "unit C;\r\n");
+    RealDisk disk;
+    // What the listing of `tree` says of each name: its kind, and "link" for a link.
+    const auto listed = [&] {
+        std::error_code error;
+        const auto entries = disk.list(toPath(tree), error);
+        EXPECT_FALSE(error) << error.message();
+        std::map<std::string, std::string> said;
+        for (const DiskInterface::Entry &entry :
+             entries.value_or(std::vector<DiskInterface::Entry>{}))
+            said[entry.name] = std::to_string(int(entry.kind)) + (entry.isLink ? " link" : "");
+        return said;
+    };
+    const std::string file = std::to_string(int(DiskInterface::Kind::File));
+    const std::string folder = std::to_string(int(DiskInterface::Kind::Folder));
+    const std::string missing = std::to_string(int(DiskInterface::Kind::Missing));
+    std::map<std::string, std::string> expected{ { "a.pas", file },
+                                                 { "sub", folder },
+                                                 { ".hidden", folder } };
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(disk.kindOf(toPath(tree + "/a.pas")), DiskInterface::Kind::File);
+    EXPECT_EQ(disk.kindOf(toPath(tree + "/sub")), DiskInterface::Kind::Folder);
+    EXPECT_EQ(disk.kindOf(toPath(tree + "/none")), DiskInterface::Kind::Missing);
+
+    std::error_code error;
+    EXPECT_FALSE(disk.list(toPath(tree + "/none"), error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory) << error.message();
+
+    fs::create_symlink("a.pas", toPath(tree + "/toFile"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    fs::create_directory_symlink("sub", toPath(tree + "/toFolder"));
+    fs::create_symlink("gone.pas", toPath(tree + "/nowhere"));
+    expected["toFile"] = file + " link";
+    expected["toFolder"] = folder + " link";
+    expected["nowhere"] = missing + " link";
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(disk.kindOf(toPath(tree + "/toFolder")), DiskInterface::Kind::Folder);
+    EXPECT_EQ(disk.kindOf(toPath(tree + "/nowhere")), DiskInterface::Kind::Missing);
+    EXPECT_EQ(disk.resolve(toPath(tree + "/toFile")), disk.resolve(toPath(tree + "/a.pas")));
+    EXPECT_EQ(disk.resolve(toPath(tree + "/toFolder/b.pas")),
+              disk.resolve(toPath(tree + "/sub/b.pas")));
+    EXPECT_EQ(disk.resolve(toPath(tree + "/nowhere")), std::nullopt);
 }
 
 // A name holding what would break a line is printed quoted, the way git quotes paths, in

@@ -33,6 +33,20 @@ protected:
         return found;
     }
 
+    // Walks `folder` through the linter's cache, as a run does, expecting `count` project files,
+    // and lints each as holding `units`.
+    void lintEveryFileBelow(const std::string &folder, std::size_t count, const std::string &units)
+    {
+        const std::vector<std::string> files = filesOf(
+                folders, folder, [](const std::string &, const std::string &) {},
+                [](const std::string &, const std::string &) {});
+        ASSERT_EQ(files.size(), count);
+        for (const std::string &file : files) {
+            project = file;
+            lint(units);
+        }
+    }
+
     std::string project = "/repo/src/App/App.dpr";
     MemoryDisk disk;
     std::vector<std::string> notes, errors;
@@ -437,19 +451,41 @@ TEST_F(LintRules, ReadsEachFolderOnce)
     }
     disk.file("/repo/src/App/Main.pas");
     disk.file("/repo/lib/deep/Moved.pas");
-    const std::vector<std::string> files = filesOf(
-            folders, "/repo", [](const std::string &, const std::string &) {},
-            [](const std::string &, const std::string &) {});
-    ASSERT_EQ(files.size(), 3u);
-    for (const std::string &file : files) {
-        project = file;
-        lint("  Main in 'main.pas',\r\n  Moved in 'Moved.pas';");
-    }
+    lintEveryFileBelow("/repo", 3, "  Main in 'main.pas',\r\n  Moved in 'Moved.pas';");
     for (const auto &[folder, times] : disk.listings())
         EXPECT_EQ(times, 1) << folder;
     EXPECT_EQ(disk.listings().size(), 5u); // /repo, its .git not walked, src, App, lib, deep
     // The root's .git is seen in its listing: only the folder named is asked about.
     EXPECT_EQ(disk.kindsAsked(), 1);
+}
+
+// A listing says what each name is, so a walk and lint over a tree ask the disk nothing more
+// of a file they do not read: one listing per folder, one look at the folder named, and a
+// resolution of a walk's start and of each link to a file. On Windows each further question
+// would cost a call to the system per file.
+TEST_F(LintRules, AsksNothingOfAFileThatTheListingAnswered)
+{
+    const std::string dproj =
+            "<Project><ItemGroup><DCCReference Include=\"U0.pas\"/></ItemGroup></Project>";
+    for (const char *folder : { "F0", "F1", "F2" }) {
+        for (const char *name : { "P0", "P1", "P2", "P3" }) {
+            const std::string at = "/repo/src/" + std::string(folder) + "/" + name;
+            disk.file(at + ".dpr");
+            disk.file(at + ".pas");
+            disk.file(at + ".dfm");
+        }
+    }
+    disk.file("/repo/src/F0/P0.dproj", dproj);
+    disk.link("/repo/src/F1/Linked.dpr", "/repo/src/F0/P0.dpr");
+    disk.link("/repo/src/F2/Shared", "/repo/src/F0");
+    lintEveryFileBelow("/repo", 13,
+                       "  P0 in 'P0.pas',\r\n  P1 in '..\\F0\\p1.pas',\r\n  Gone in 'Gone.pas';");
+    EXPECT_EQ(disk.listings().size(), 5u); // /repo, src, F0, F1, F2
+    EXPECT_EQ(disk.kindsAsked(), 1); // "/repo"
+    // The walk's start and Linked.dpr; for the hint on Gone.pas the root, and Linked.dpr again.
+    // A link to a folder is never followed, so never resolved.
+    EXPECT_EQ(disk.resolves(), 4);
+    EXPECT_EQ(disk.reads(), 1); // P0.dproj
 }
 
 // Names are printed as they are unless they would break a line, be misread or be acted on by a

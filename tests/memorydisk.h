@@ -27,8 +27,11 @@ public:
     // How often each folder was listed.
     const std::map<std::string, int> &listings() const { return m_listings; }
 
-    // How often the kind of a path was asked for, listings aside.
+    // How often the kind of a path was asked for, listings aside; how often a path was
+    // resolved; how often a file was read.
     int kindsAsked() const { return m_kindsAsked; }
+    int resolves() const { return m_resolves; }
+    int reads() const { return m_reads; }
 
     Kind kindOf(const std::filesystem::path &path) override
     {
@@ -39,7 +42,7 @@ public:
     std::optional<std::vector<Entry>> list(const std::filesystem::path &folder,
                                            std::error_code &error) override
     {
-        const auto resolved = resolve(folder);
+        const auto resolved = follow(folder);
         if (!resolved || m_nodes.at(key(*resolved)).kind != Kind::Folder) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
             return std::nullopt;
@@ -61,13 +64,15 @@ public:
 
     std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override
     {
-        return resolveFrom(path.lexically_normal().generic_string(), 0);
+        ++m_resolves;
+        return follow(path);
     }
 
     std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
                                     std::string &reason) override
     {
-        const auto resolved = resolve(path);
+        ++m_reads;
+        const auto resolved = follow(path);
         if (!resolved || m_nodes.at(key(*resolved)).kind != Kind::File) {
             reason = "No such file or directory";
             return std::nullopt;
@@ -85,6 +90,11 @@ private:
     };
 
     static std::string key(const std::filesystem::path &path) { return path.generic_string(); }
+
+    std::optional<std::filesystem::path> follow(const std::filesystem::path &path)
+    {
+        return resolveFrom(path.lexically_normal().generic_string(), 0);
+    }
 
     void put(const std::string &path, Node node)
     {
@@ -135,10 +145,12 @@ private:
     std::map<std::string, Node> m_nodes;
     std::map<std::string, int> m_listings;
     int m_kindsAsked = 0;
+    int m_resolves = 0;
+    int m_reads = 0;
 
     Kind kindAt(const std::filesystem::path &path)
     {
-        const auto resolved = resolve(path);
+        const auto resolved = follow(path);
         return resolved ? m_nodes.at(key(*resolved)).kind : Kind::Missing;
     }
 };

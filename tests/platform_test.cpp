@@ -158,6 +158,43 @@ TEST(Xml, ReadsElementsWithTheirLines)
     }
 }
 
+// White space before the root means nothing: a document that opens with it, as some IDEs'
+// templates do, is read whole by the parser, its lines counted from the top. A document the
+// reader leaves without a whole root element is refused, whether it says why or not: a
+// template's placeholder lines, a declaration that does not come first, no element at all.
+TEST(Xml, ReadsWhatOpensWithWhiteSpaceAndRefusesWhatIsCutShort)
+{
+    std::string reason;
+    const auto elements = platform::parseXmlElements(
+            "\r\n\t<Project>\r\n\t\t<Unit Include=\"A.pas\"/>\n\t</Project>\n", reason);
+    ASSERT_TRUE(elements) << reason;
+    ASSERT_EQ(elements->size(), 2u);
+    EXPECT_EQ((*elements)[0].line, 2u);
+    EXPECT_EQ((*elements)[1].line, 3u);
+    // A processing instruction whose name starts with "xml" is no declaration.
+    const auto styled =
+            platform::parseXmlElements("\r\n<?xml-stylesheet href=\"a\"?>\r\n<a/>", reason);
+    ASSERT_TRUE(styled) << reason;
+    ASSERT_EQ(styled->size(), 1u);
+    EXPECT_EQ(styled->front().line, 3u);
+
+    const std::pair<const char *, const char *> refused[] = {
+        { "\t<Project>\n\t\t<ItemGroup>\n<%%% START REQUIRES %%%>\n"
+          "\t\t\t<DCCReference Include=\"%NAME%.dcp\"/>\n<%%% END REQUIRES %%%>\n"
+          "\t\t</ItemGroup>\n\t</Project>\n",
+          "line 3: " },
+        { "\r\n <?xml version=\"1.0\"?><a/>", "line " },
+        { "", "line " },
+        { " \t\r\n", "line " },
+    };
+    for (const auto &[document, line] : refused) {
+        EXPECT_FALSE(platform::parseXmlElements(document, reason)) << document;
+        EXPECT_TRUE(reason.starts_with(line)) << document << ": " << reason;
+        EXPECT_FALSE(platform::readXmlElements(document, reason)) << document;
+        EXPECT_TRUE(reason.starts_with(line)) << document << ": " << reason;
+    }
+}
+
 // The lines of the elements kept are counted as XML counts them whatever the breaks, a CR before
 // a CR LF included, in UTF-8 and in UTF-16 alike.
 TEST(Xml, CountsTheLinesOfEveryKindOfBreakInEveryEncoding)
