@@ -239,16 +239,16 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         platform::prepareMemory(lintMemory, platform::MemoryUse::AsTheWorkGoes);
     for (const std::string &argument : m_arguments.files) {
         bool unreadable = false;
-        const std::vector<std::string> files = filesOf(
+        const ArgumentFiles files = filesOf(
                 walked, argument,
                 [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;
                 },
                 [&](const std::string &name, const std::string &why) { note(name, why); });
-        if (files.empty() && !unreadable)
+        if (files.names.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
-        for (const std::string &file : files) {
+        for (const std::string &file : files.names) {
             try {
                 process(file);
             } catch (const Error &e) {

@@ -339,9 +339,11 @@ TEST_F(LintRules, ReadsEachFolderOnce)
     }
     disk.file("/repo/src/App/Main.pas");
     disk.file("/repo/lib/deep/Moved.pas");
-    const std::vector<std::string> files = filesOf(
-            folders, "/repo", [](const std::string &, const std::string &) {},
-            [](const std::string &, const std::string &) {});
+    const std::vector<std::string> files =
+            filesOf(
+                    folders, "/repo", [](const std::string &, const std::string &) {},
+                    [](const std::string &, const std::string &) {})
+                    .names;
     ASSERT_EQ(files.size(), 3u);
     for (const std::string &file : files) {
         project = file;
@@ -376,9 +378,10 @@ TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
               "Cannot open file \"/a\\nb\". reason");
 }
 
-// A walk takes files and links to files inside the folder named; links that lead out of it,
-// however they get there, are skipped and said, and so are FIFOs, links to folders (which may
-// lead round in a circle) and links that lead nowhere.
+// A walk takes files and links to files inside the folder named, each file once under its own
+// name; links that lead out of it, however they get there, and links to a file taken already
+// are skipped and said in the order of their names. FIFOs, links to folders (which may lead
+// round in a circle) and links that lead nowhere are skipped.
 TEST(Walk, StaysInsideTheFolderNamed)
 {
     MemoryDisk disk;
@@ -396,21 +399,30 @@ TEST(Walk, StaysInsideTheFolderNamed)
     disk.link("/t/loop", "/t");
     disk.link("/t/broken.dpr", "nowhere.dpr");
     disk.fifo("/t/x.dpr");
+    disk.file("/t/.hidden/Only.dpr");
+    disk.link("/t/only1.dpr", ".hidden/Only.dpr");
+    disk.link("/t/only2.dpr", "only1.dpr");
     std::vector<std::string> unreadable, outside;
-    const std::vector<std::string> files = filesOf(
-            disk, "/t",
-            [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
-            [&](const std::string &name, const std::string &why) {
-                outside.push_back(name + ": " + why);
-            });
-    EXPECT_EQ(files,
-              (std::vector<std::string>{ "/t/App.dpr", "/t/inner.dpr", "/t/sub/Real.dpr",
-                                         "/t/sub/back.dpr" }));
-    std::sort(outside.begin(), outside.end());
+    const std::vector<std::string> files =
+            filesOf(
+                    disk, "/t",
+                    [&](const std::string &name, const std::string &) {
+                        unreadable.push_back(name);
+                    },
+                    [&](const std::string &name, const std::string &why) {
+                        outside.push_back(name + ": " + why);
+                    })
+                    .names;
+    EXPECT_EQ(files, (std::vector<std::string>{ "/t/App.dpr", "/t/only1.dpr", "/t/sub/Real.dpr" }));
     const std::string why = ": skipped: a link to a file outside the folder /t";
     EXPECT_EQ(outside,
-              (std::vector<std::string>{ "/t/evil.dpr" + why, "/t/sideways.dpr" + why,
-                                         "/t/sub/absolute.dpk" + why, "/t/through.dpr" + why }));
+              (std::vector<std::string>{
+                      "/t/evil.dpr" + why,
+                      "/t/inner.dpr: skipped: a link to the file worked on as /t/sub/Real.dpr",
+                      "/t/only2.dpr: skipped: a link to the file worked on as /t/only1.dpr",
+                      "/t/sideways.dpr" + why, "/t/sub/absolute.dpk" + why,
+                      "/t/sub/back.dpr: skipped: a link to the file worked on as /t/App.dpr",
+                      "/t/through.dpr" + why }));
     EXPECT_EQ(unreadable, std::vector<std::string>{});
 }
 
