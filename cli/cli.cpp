@@ -211,6 +211,8 @@ private:
     bool m_outputFailed = false;
     bool m_wouldChange = false;
     std::size_t m_inputSize = 0; // the bytes read of the file at hand
+    // The file at hand below the folder it was found in, when a walk found it.
+    const platform::Beneath *m_beneath = nullptr;
 };
 
 ExitCode Runner::run(const std::vector<std::string> &args)
@@ -238,6 +240,10 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     if (linting)
         platform::prepareMemory(lintMemory, platform::MemoryUse::AsTheWorkGoes);
     for (const std::string &argument : m_arguments.files) {
+        // A folder named is held open before it is walked, and what the walk finds is read and
+        // written through it: whatever is renamed or linked in the tree meanwhile, nothing
+        // below it leads the run outside it.
+        const platform::Folder folder(argument == "-" ? std::string() : argument);
         bool unreadable = false;
         const ArgumentFiles files = filesOf(
                 walked, argument,
@@ -249,11 +255,14 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         if (files.names.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
         for (const std::string &file : files.names) {
+            const platform::Beneath beneath{ folder, files.below(file) };
+            m_beneath = files.folder.empty() ? nullptr : &beneath;
             try {
                 process(file);
             } catch (const Error &e) {
                 error(file == "-" ? stdinName : file, reasonOf(e, file, m_inputSize, m_disk));
             }
+            m_beneath = nullptr;
         }
     }
     endFindings();
@@ -280,7 +289,8 @@ std::string Runner::readInput(const std::string &file)
         std::string bytes =
                 readProjectFile(file,
                                 m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
-                                                                  : platform::FileKind::Any);
+                                                                  : platform::FileKind::Any,
+                                m_beneath);
         m_inputSize = bytes.size();
         return bytes;
     }
@@ -404,7 +414,9 @@ void Runner::lint(const std::string &file)
             throw Error::tooLarge();
     }
     m_linter.lint(file == "-" ? stdinName : file, file, text,
-                  { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
+                  { .letterCase = m_arguments.lintCase,
+                    .verbose = m_arguments.verbose,
+                    .beneath = m_beneath });
     m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
 
@@ -423,7 +435,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
     const std::string result = encoded(rewrite);
     if (m_arguments.mode == Mode::InPlace) {
         try {
-            writeProjectFile(file, result);
+            writeProjectFile(file, result, m_beneath);
         } catch (const Error &e) {
             // The system's reason says only that permission is denied; the user's fix differs.
             if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))

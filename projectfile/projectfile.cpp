@@ -372,10 +372,13 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
     return result;
 }
 
-std::string readProjectFile(const std::string &fileName, platform::FileKind kinds)
+std::string readProjectFile(const std::string &fileName, platform::FileKind kinds,
+                            const platform::Beneath *beneath)
 {
     std::string reason;
-    std::optional<std::string> bytes = platform::readFile(fileName, refusedLength, reason, kinds);
+    std::optional<std::string> bytes = beneath
+            ? platform::readFile(*beneath, refusedLength, reason, kinds)
+            : platform::readFile(fileName, refusedLength, reason, kinds);
     if (!bytes)
         throw Error(ErrorKind::CannotOpen,
                     "Cannot open file \"" + fullPath(fileName) + "\". " + reason);
@@ -398,9 +401,11 @@ std::string readProjectInput(std::istream &in)
     return bytes;
 }
 
-void writeProjectFile(const std::string &fileName, std::string_view bytes)
+void writeProjectFile(const std::string &fileName, std::string_view bytes,
+                      const platform::Beneath *beneath)
 {
-    const platform::WriteResult result = platform::writeFile(fileName, bytes);
+    const platform::WriteResult result =
+            beneath ? platform::writeFile(*beneath, bytes) : platform::writeFile(fileName, bytes);
     switch (result.status) {
     case platform::WriteResult::Status::Written:
         return;

@@ -88,9 +88,11 @@ bool isKnownCodePage(const std::string &codePage);
 // All bytes of `fileName`, read while others may read but not write it; only a regular file,
 // opened without waiting, unless `kinds` takes anything (a pipe). Of a file far beyond
 // MemoCapacity only as many bytes as make loadProjectText refuse it. Throws
-// Error("Cannot open file \"<full path>\". <reason>").
+// Error("Cannot open file \"<full path>\". <reason>"). With `beneath`, the file a walk found
+// as `fileName` is read through the folder it holds open (platform::readFile).
 std::string readProjectFile(const std::string &fileName,
-                            platform::FileKind kinds = platform::FileKind::Regular);
+                            platform::FileKind kinds = platform::FileKind::Regular,
+                            const platform::Beneath *beneath = nullptr);
 
 // All bytes of `in`, read in bounded steps, and no more than readProjectFile reads of a file.
 // Throws Error("Cannot read standard input") when reading fails.
@@ -99,8 +101,10 @@ std::string readProjectInput(std::istream &in);
 // Writes `bytes` as the whole of `fileName` (platform::writeFile): on failure the old file
 // stays as it was, and a new file is not left behind. Throws
 // Error("Cannot create file \"<full path>\". <reason>") when the file may not be written or
-// cannot be created, Error("Stream write error. <reason>") when writing fails.
-void writeProjectFile(const std::string &fileName, std::string_view bytes);
+// cannot be created, Error("Stream write error. <reason>") when writing fails. With `beneath`,
+// the file a walk found as `fileName` is written through the folder it holds open.
+void writeProjectFile(const std::string &fileName, std::string_view bytes,
+                      const platform::Beneath *beneath = nullptr);
 
 // Reads `fileName` (readProjectFile) and loads its bytes (loadProjectText). Nothing is
 // returned when either fails, so a caller keeps what it had, the encoding included.

@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "platform.h"
 #include "testfiles.h"
 
@@ -5,10 +6,27 @@
 
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A project file out of order, long enough that sorting and writing it gives a change to the
+// tree the time to come in between.
+std::string unsortedProject()
+{
+    std::string text = "program P;\r\n\r\nuses\r\n";
+    for (int unit = 400; unit > 0; --unit)
+        text += "  Unit" + std::to_string(unit) + " in 'Source\\Unit" + std::to_string(unit)
+                + ".pas'" + (unit > 1 ? ",\r\n" : ";\r\n");
+    return text + "\r\nbegin\r\nend.\r\n";
+}
+
+std::string folderName(int folder)
+{
+    return "d" + std::to_string(100 + folder);
+}
 
 // A name below a held folder leads to a file inside it, through links that stay inside, and
 // to nothing outside, however it would get there; a write through a link lands on what it
@@ -69,6 +87,60 @@ TEST(Beneath, ReadsAndWritesOnlyInsideTheFolderHeld)
     EXPECT_EQ(
             std::distance(fs::directory_iterator(toPath(root + "/sub")), fs::directory_iterator()),
             3); // real.dpr, back.dpr, away.dpr: no temporary file left
+}
+
+// Someone who may write the tree moves each folder below the one named aside while -i works
+// through it, and puts a link to a folder outside in its place. Wherever the changes meet the
+// run, it reads and writes nothing outside, and leaves nothing there; each file inside ends
+// sorted or as it was.
+TEST(WalkRace, NothingOutsideTheFolderNamedChangesWhileTheTreeChanges)
+{
+    constexpr int folders = 16, rounds = 20;
+    TemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string unsorted = unsortedProject();
+    putFile(dir.path(), "sample.dpr", unsorted);
+    ASSERT_EQ(sortCli({ "-i", "-q", dir.filePath("sample.dpr") }).code, ExitCode::Ok);
+    const std::string sorted = fileBytes(dir.filePath("sample.dpr"));
+    ASSERT_NE(sorted, unsorted);
+    std::error_code error;
+    fs::create_directory_symlink(toPath(dir.path()), toPath(dir.filePath("probe")), error);
+    if (error || !fs::is_symlink(toPath(dir.filePath("probe"))))
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    for (int round = 0; round < rounds; ++round) {
+        const std::string repo = dir.filePath("repo" + std::to_string(round));
+        const std::string outside = "outside" + std::to_string(round);
+        for (int folder = 0; folder < folders; ++folder) {
+            putFile(repo, folderName(folder) + "/p.dpr", unsorted);
+            putFile(dir.filePath(outside), folderName(folder) + "/p.dpr", unsorted);
+        }
+        // Each round starts the changes at another folder, so that they meet the run, which
+        // goes through the folders in order, at other points.
+        std::thread changes([&, round] {
+            for (int i = 0; i < folders; ++i) {
+                const std::string name = folderName((i + round * 5) % folders);
+                std::error_code ignored;
+                fs::rename(toPath(repo + "/" + name), toPath(repo + "/.old" + name), ignored);
+                fs::create_directory_symlink(toPath("../" + outside + "/" + name),
+                                             toPath(repo + "/" + name), ignored);
+            }
+        });
+        const Result result = sortCli({ "-i", "-q", repo });
+        changes.join();
+
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string name = folderName(folder);
+            const std::string there = dir.filePath(outside + "/" + name);
+            EXPECT_EQ(fileBytes(there + "/p.dpr"), unsorted) << there << "\n" << result.err;
+            EXPECT_EQ(
+                    std::distance(fs::directory_iterator(toPath(there)), fs::directory_iterator()),
+                    1)
+                    << there;
+            const std::string inside = fileBytes(repo + "/.old" + name + "/p.dpr");
+            EXPECT_TRUE(inside == unsorted || inside == sorted) << repo << "/.old" << name;
+        }
+    }
 }
 
 } // namespace

@@ -319,4 +319,31 @@ TEST_F(Lint, AFileReachedByALinkIsWorkedOnOnceUnderItsOwnName)
     EXPECT_EQ(lint.code, ExitCode::Ok);
 }
 
+// A .dproj that leads out of the folder named is not read, so that nothing of a file elsewhere
+// shows in the findings; one beside a project file named directly is read wherever it leads.
+TEST_F(Lint, ADprojLeadingOutsideTheFolderNamedIsNotRead)
+{
+    TemporaryDir elsewhere;
+    putFile(elsewhere.path(), "Crafted.dproj",
+            "<Project><ItemGroup><DCCReference Include=\"Secret.pas\"/></ItemGroup></Project>");
+    put("src/App/Main.pas");
+    putProject("  Main in 'Main.pas';");
+    std::error_code error;
+    std::filesystem::create_symlink(toPath(elsewhere.filePath("Crafted.dproj")),
+                                    toPath(root() + "/src/App/App.dproj"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    const Result walked = sortCli({ "--lint", root() });
+    EXPECT_EQ(walked.out, "");
+    EXPECT_EQ(walked.err,
+              "kelvane-sort: note: " + root()
+                      + "/src/App/App.dproj: not read: a link to a file outside the folder "
+                      + root() + "\n");
+    EXPECT_EQ(walked.code, ExitCode::Ok);
+
+    const Result named = sortCli({ "--lint", project() });
+    EXPECT_NE(named.out.find("'Secret.pas'"), std::string::npos) << named.out;
+}
+
 } // namespace
