@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <vector>
@@ -242,8 +243,11 @@ ExitCode Runner::run(const std::vector<std::string> &args)
     for (const std::string &argument : m_arguments.files) {
         // A folder named is held open before it is walked, and what the walk finds is read and
         // written through it: whatever is renamed or linked in the tree meanwhile, nothing
-        // below it leads the run outside it.
-        const platform::Folder folder(argument == "-" ? std::string() : argument);
+        // below it leads the run outside it. Anything else is not opened here: opening a
+        // device or a pipe by its name may do something already.
+        std::optional<platform::Folder> folder;
+        if (argument != "-" && walked.kindOf(pathOf(argument)) == DiskInterface::Kind::Folder)
+            folder.emplace(argument);
         bool unreadable = false;
         const ArgumentFiles files = filesOf(
                 walked, argument,
@@ -252,11 +256,15 @@ ExitCode Runner::run(const std::vector<std::string> &args)
                     unreadable = true;
                 },
                 [&](const std::string &name, const std::string &why) { note(name, why); });
+        if (!files.folder.empty() && !folder)
+            folder.emplace(argument); // it has become one since it was asked
         if (files.names.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
         for (const std::string &file : files.names) {
-            const platform::Beneath beneath{ folder, files.below(file) };
-            m_beneath = files.folder.empty() ? nullptr : &beneath;
+            std::optional<platform::Beneath> beneath;
+            if (folder && !files.folder.empty())
+                beneath.emplace(*folder, files.below(file));
+            m_beneath = beneath ? &*beneath : nullptr;
             try {
                 process(file);
             } catch (const Error &e) {

@@ -607,15 +607,17 @@ std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes
     return readOpened(file, maxBytes, reason, kinds);
 }
 
-// The file's folder is held while it is written, without leave to delete it: then neither it
-// nor a folder above it can be renamed or replaced before the new file takes its place there.
+// The file's folder is held while it is written, with leave to read and write it but not to
+// delete it: then neither it nor a folder above it can be renamed or replaced before the new
+// file takes its place there. A handle without access to the folder's content would not count:
+// the system weighs the leaves of handles that have some.
 WriteResult writeFile(const Beneath &beneath, std::string_view bytes)
 {
     if (!beneath.folder.isOpen())
         return { WriteResult::Status::CannotCreate, beneath.folder.reason() };
     std::wstring root;
     const std::wstring target = resolvedTarget(joinedBelow(beneath.folder, beneath.relative, root));
-    const Handle folder{ CreateFileW(folderOf(target).c_str(), 0,
+    const Handle folder{ CreateFileW(folderOf(target).c_str(), FILE_LIST_DIRECTORY,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
     if (!folder.valid())
