@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
@@ -352,7 +353,7 @@ bool liesBelow(const std::wstring &path, const std::wstring &folder)
 // The held folder's path now, with the file's path below it joined on.
 std::wstring joinedBelow(const Folder &folder, const std::string &relative, std::wstring &root)
 {
-    root = finalPath(reinterpret_cast<HANDLE>(folder.handle()));
+    root = finalPath(std::bit_cast<HANDLE>(folder.handle()));
     std::wstring joined = root;
     if (!joined.empty() && joined.back() != L'\\')
         joined += L'\\';
@@ -569,14 +570,14 @@ Folder::Folder(const std::string &name) : m_name(name)
         CloseHandle(folder);
         return;
     }
-    m_handle = reinterpret_cast<std::intptr_t>(folder);
+    m_handle = std::bit_cast<std::intptr_t>(folder);
     m_resolved = narrow(finalPath(folder));
 }
 
 void Folder::close()
 {
     if (m_handle != closed)
-        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+        CloseHandle(std::bit_cast<HANDLE>(m_handle));
     m_handle = closed;
 }
 
