@@ -263,7 +263,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
         for (const std::string &file : files.names) {
             std::optional<platform::Beneath> beneath;
             if (folder && !files.folder.empty())
-                beneath.emplace(*folder, files.below(file));
+                beneath.emplace(platform::Beneath{ *folder, files.below(file) });
             m_beneath = beneath ? &*beneath : nullptr;
             try {
                 process(file);

@@ -117,13 +117,14 @@ TEST(WalkRace, NothingOutsideTheFolderNamedChangesWhileTheTreeChanges)
         }
         // Each round starts the changes at another folder, so that they meet the run, which
         // goes through the folders in order, at other points.
+        const fs::path repoPath = toPath(repo), outsidePath = toPath(dir.filePath(outside));
         std::thread changes([&, round] {
             for (int i = 0; i < folders; ++i) {
                 const std::string name = folderName((i + round * 5) % folders);
                 std::error_code ignored;
-                fs::rename(toPath(repo + "/" + name), toPath(repo + "/.old" + name), ignored);
-                fs::create_directory_symlink(toPath("../" + outside + "/" + name),
-                                             toPath(repo + "/" + name), ignored);
+                fs::rename(repoPath / name, repoPath / (".old" + name), ignored);
+                fs::create_directory_symlink(fs::path("..") / outside / name, repoPath / name,
+                                             ignored);
             }
         });
         const Result result = sortCli({ "-i", "-q", repo });
@@ -131,14 +132,14 @@ TEST(WalkRace, NothingOutsideTheFolderNamedChangesWhileTheTreeChanges)
 
         for (int folder = 0; folder < folders; ++folder) {
             const std::string name = folderName(folder);
-            const std::string there = dir.filePath(outside + "/" + name);
-            EXPECT_EQ(fileBytes(there + "/p.dpr"), unsorted) << there << "\n" << result.err;
-            EXPECT_EQ(
-                    std::distance(fs::directory_iterator(toPath(there)), fs::directory_iterator()),
-                    1)
-                    << there;
-            const std::string inside = fileBytes(repo + "/.old" + name + "/p.dpr");
-            EXPECT_TRUE(inside == unsorted || inside == sorted) << repo << "/.old" << name;
+            const fs::path there = outsidePath / name;
+            EXPECT_EQ(fileBytes(pathString(there / "p.dpr")), unsorted) << pathString(there) << "\n"
+                                                                        << result.err;
+            EXPECT_EQ(std::distance(fs::directory_iterator(there), fs::directory_iterator()), 1)
+                    << pathString(there);
+            const fs::path moved = repoPath / (".old" + name);
+            const std::string inside = fileBytes(pathString(moved / "p.dpr"));
+            EXPECT_TRUE(inside == unsorted || inside == sorted) << pathString(moved);
         }
     }
 }
