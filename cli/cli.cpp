@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <vector>
@@ -220,6 +221,8 @@ private:
     bool m_outputFailed = false;
     bool m_wouldChange = false;
     std::size_t m_inputSize = 0; // the bytes read of the file at hand
+    // The file at hand below the folder it was found in, when a walk found it.
+    const platform::Beneath *m_beneath = nullptr;
 };
 
 ExitCode Runner::run(const std::vector<std::string> &args)
@@ -253,22 +256,36 @@ ExitCode Runner::run(const std::vector<std::string> &args)
             error(argument, "an empty file name names no file");
             continue;
         }
+        // A folder named is held open before it is walked, and what the walk finds is read and
+        // written through it: whatever is renamed or linked in the tree meanwhile, nothing
+        // below it leads the run outside it. Anything else is not opened here: opening a
+        // device or a pipe by its name may do something already.
+        std::optional<platform::Folder> folder;
+        if (argument != "-" && walked.kindOf(pathOf(argument)) == DiskInterface::Kind::Folder)
+            folder.emplace(argument);
         bool unreadable = false;
-        const std::vector<std::string> files = filesOf(
+        const ArgumentFiles files = filesOf(
                 walked, argument,
                 [&](const std::string &name, const std::string &reason) {
                     error(name, reason);
                     unreadable = true;
                 },
                 [&](const std::string &name, const std::string &why) { note(name, why); });
-        if (files.empty() && !unreadable)
+        if (!files.folder.empty() && !folder)
+            folder.emplace(argument); // it has become one since it was asked
+        if (files.names.empty() && !unreadable)
             note(argument, "nothing to do: no .dpr or .dpk file below this folder");
-        for (const std::string &file : files) {
+        for (const std::string &file : files.names) {
+            std::optional<platform::Beneath> beneath;
+            if (folder && !files.folder.empty())
+                beneath.emplace(platform::Beneath{ *folder, files.below(file) });
+            m_beneath = beneath ? &*beneath : nullptr;
             try {
                 process(file);
             } catch (const Error &e) {
                 error(file == "-" ? stdinName : file, reasonOf(e, file, m_inputSize, m_disk));
             }
+            m_beneath = nullptr;
         }
     }
     endFindings();
@@ -295,7 +312,8 @@ std::string Runner::readInput(const std::string &file)
         std::string bytes =
                 readProjectFile(file,
                                 m_arguments.mode == Mode::InPlace ? platform::FileKind::Regular
-                                                                  : platform::FileKind::Any);
+                                                                  : platform::FileKind::Any,
+                                nullptr, m_beneath);
         m_inputSize = bytes.size();
         return bytes;
     }
@@ -431,7 +449,9 @@ void Runner::lint(const std::string &file)
             throw Error::tooLarge();
     }
     m_linter.lint(file == "-" ? stdinName : file, file, text,
-                  { .letterCase = m_arguments.lintCase, .verbose = m_arguments.verbose });
+                  { .letterCase = m_arguments.lintCase,
+                    .verbose = m_arguments.verbose,
+                    .beneath = m_beneath });
     m_wouldChange = m_linter.foundAny(); // what --check's exit status says, lint's findings say
 }
 
@@ -450,7 +470,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
     const std::string result = encoded(rewrite);
     if (m_arguments.mode == Mode::InPlace) {
         try {
-            writeProjectFile(file, result);
+            writeProjectFile(file, result, m_beneath);
         } catch (const Error &e) {
             // The system's reason says only that permission is denied; the user's fix differs.
             if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))

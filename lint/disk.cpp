@@ -31,3 +31,10 @@ std::optional<std::string> RealDisk::read(const fs::path &path, std::size_t maxB
 {
     return platform::readFile(nameOf(path), maxBytes, reason);
 }
+
+std::optional<std::string> RealDisk::readBeneath(const platform::Beneath &beneath, const fs::path &,
+                                                 std::size_t maxBytes, std::string &reason,
+                                                 bool &outside)
+{
+    return platform::readFile(beneath, maxBytes, reason, platform::FileKind::Regular, &outside);
+}

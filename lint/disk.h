@@ -9,6 +9,10 @@
 #include <system_error>
 #include <vector>
 
+namespace platform {
+struct Beneath;
+}
+
 // All that lint and the folder walks read of the disk: what a path names, a folder's names,
 // where a path leads once its links are followed, a file's bytes. `RealDisk` answers from the
 // system; the tests answer from a tree in memory, so that the rules over the disk are tested
@@ -38,6 +42,19 @@ public:
     // set, when it cannot be read.
     virtual std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
                                             std::string &reason) = 0;
+
+    // The same for the file `path`, found below a folder held open as `beneath` says, read
+    // through that folder: nothing, with `outside` set, where its name leads out of it. A disk
+    // that nothing changes while it is read reads `path`.
+    virtual std::optional<std::string> readBeneath(const platform::Beneath &beneath,
+                                                   const std::filesystem::path &path,
+                                                   std::size_t maxBytes, std::string &reason,
+                                                   bool &outside)
+    {
+        static_cast<void>(beneath);
+        outside = false;
+        return read(path, maxBytes, reason);
+    }
 };
 
 // The disk itself.
@@ -50,4 +67,7 @@ public:
     std::optional<std::filesystem::path> resolve(const std::filesystem::path &path) override;
     std::optional<std::string> read(const std::filesystem::path &path, std::size_t maxBytes,
                                     std::string &reason) override;
+    std::optional<std::string> readBeneath(const platform::Beneath &beneath,
+                                           const std::filesystem::path &path, std::size_t maxBytes,
+                                           std::string &reason, bool &outside) override;
 };

@@ -38,6 +38,12 @@ public:
     {
         return m_disk.read(path, maxBytes, reason);
     }
+    std::optional<std::string> readBeneath(const platform::Beneath &beneath,
+                                           const std::filesystem::path &path, std::size_t maxBytes,
+                                           std::string &reason, bool &outside) override
+    {
+        return m_disk.readBeneath(beneath, path, maxBytes, reason, outside);
+    }
 
     // The current folder, asked of the system once for the run; empty when it cannot be told.
     const std::filesystem::path &currentFolder();

@@ -136,9 +136,11 @@ namespace {
 // said once however many project files stand beside it: `unreadable` holds those said. One
 // larger than `maxBytes` is not read.
 std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const std::string &name,
-                             const std::string &file, std::size_t maxBytes,
-                             std::set<fs::path> &unreadable, const Linter::Say &error)
+                             const std::string &file, const LintOptions &options,
+                             std::set<fs::path> &unreadable, const Linter::Say &note,
+                             const Linter::Say &error)
 {
+    const std::size_t maxBytes = options.maxDprojBytes;
     const std::string projectName = nameOf(pathOf(file).filename());
     const FolderCache::Entry *entry = dprojBeside(folders, folder, projectName);
     if (!entry)
@@ -151,7 +153,21 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
         return std::nullopt;
     std::string reason;
     // One byte past the limit tells a file at the limit from a larger one.
-    const std::optional<std::string> bytes = folders.read(path, maxBytes + 1, reason);
+    bool outside = false;
+    const std::optional<std::string> bytes = options.beneath
+            ? folders.readBeneath(
+                    platform::Beneath{ options.beneath->folder,
+                                       folderPart(options.beneath->relative) + dproj.fileName },
+                    path, maxBytes + 1, reason, outside)
+            : folders.read(path, maxBytes + 1, reason);
+    if (outside) {
+        // What it leads to is no business of this folder's, and its units would be printed.
+        unreadable.insert(path);
+        note(dproj.name, 0,
+             "not read: a link to a file outside the folder "
+                     + printedName(options.beneath->folder.name()));
+        return std::nullopt;
+    }
     if (bytes && bytes->size() > maxBytes) {
         unreadable.insert(path);
         error(dproj.name, 0,
@@ -244,8 +260,8 @@ void Linter::lint(const std::string &name, const std::string &file, const Projec
     const bool onDisk = file != "-";
     Project project = projectOf(name, file, text);
     if (onDisk)
-        project.dproj = dprojOf(m_folders, project.folder, name, file, options.maxDprojBytes,
-                                m_unreadableDprojs, m_error);
+        project.dproj = dprojOf(m_folders, project.folder, name, file, options, m_unreadableDprojs,
+                                m_note, m_error);
 
     resolveEntries(project, options);
     checkClause(project);

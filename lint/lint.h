@@ -2,6 +2,7 @@
 
 #include "foldercache.h"
 #include "pascalsyntax.h"
+#include "platform.h"
 
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,9 @@ struct LintOptions
     bool verbose = false; // a note for each path that cannot be checked
     // The largest .dproj read; those of real projects are a few hundred kilobytes.
     std::size_t maxDprojBytes = std::size_t(64) * 1024 * 1024;
+    // The project file below the folder a walk found it in, held open; its .dproj is then read
+    // through that folder, and not at all where it leads out of it.
+    const platform::Beneath *beneath = nullptr;
 };
 
 // kelvane-sort --lint: finds the unit files a project or package file names that do not exist,

@@ -172,6 +172,80 @@ struct WriteResult
 // is anything that is not a regular file.
 WriteResult writeFile(const std::string &name, std::string_view bytes);
 
+// ---- Below a folder --------------------------------------------------------------------------
+
+// A folder held open from the moment it is named, so that the names below it are looked up
+// from the folder itself, not from its path again: whatever is renamed or linked in the tree
+// while it is held, a name below it leads to nothing outside it. A link below it is followed
+// while what it leads to stays inside.
+class Folder
+{
+public:
+    Folder() = default;
+    // Opens the folder `name` (links followed); see isOpen().
+    explicit Folder(const std::string &name);
+    Folder(Folder &&other) noexcept
+        : m_handle(std::exchange(other.m_handle, closed)), m_name(std::move(other.m_name)),
+          m_resolved(std::move(other.m_resolved)), m_reason(std::move(other.m_reason))
+    { }
+    Folder &operator=(Folder &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_handle = std::exchange(other.m_handle, closed);
+            m_name = std::move(other.m_name);
+            m_resolved = std::move(other.m_resolved);
+            m_reason = std::move(other.m_reason);
+        }
+        return *this;
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder() { close(); }
+
+    bool isOpen() const { return m_handle != closed; }
+    // Why it could not be opened; empty when it is open.
+    const std::string &reason() const { return m_reason; }
+    // The folder as its name was given, and as the system resolved it when it was opened.
+    const std::string &name() const { return m_name; }
+    const std::string &resolved() const { return m_resolved; }
+    std::intptr_t handle() const { return m_handle; }
+
+private:
+    static constexpr std::intptr_t closed = -1;
+    void close();
+
+    std::intptr_t m_handle = closed;
+    std::string m_name;
+    std::string m_resolved;
+    std::string m_reason;
+};
+
+// A file below a held folder: its path from there, "/" between its parts.
+struct Beneath
+{
+    const Folder &folder;
+    std::string relative;
+};
+
+// The reason readFile and writeFile give for a name below a folder that leads outside it: a
+// link to elsewhere, or a folder on the way replaced by one.
+inline std::string leadsOutside(const Folder &folder)
+{
+    return "It leads outside the folder \"" + fullPath(folder.name()) + "\"";
+}
+
+// readFile for the file below `beneath.folder`; `outside`, when given, is set to whether it
+// failed because the name leads outside the folder.
+std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes,
+                                    std::string &reason, FileKind kinds = FileKind::Regular,
+                                    bool *outside = nullptr);
+
+// writeFile for the file below `beneath.folder`: the temporary file is made and renamed in the
+// folder that holds the file, reached from the held folder, and a link is followed only while
+// it stays inside.
+WriteResult writeFile(const Beneath &beneath, std::string_view bytes);
+
 // ---- XML -------------------------------------------------------------------------------------
 
 // An element of an XML document. Names are local: a namespace prefix is dropped.

@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 #include <filesystem>
 #include <langinfo.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -66,6 +69,14 @@ locale_t userCaseLocale()
 struct FileDescriptor
 {
     int fd = -1;
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor) : fd(descriptor) { }
+    FileDescriptor(FileDescriptor &&other) noexcept : fd(std::exchange(other.fd, -1)) { }
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (fd >= 0)
@@ -112,6 +123,20 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string lastPartOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A folder opened to look names up in; search permission is all it needs where the system
+// can open it for that alone.
+#ifdef O_PATH
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+#endif
+
 // The file a name stands for: the target of a symbolic link (the link itself stays), else the
 // name itself (a file yet to be created).
 std::string resolvedTarget(const std::string &name)
@@ -124,7 +149,7 @@ std::string resolvedTarget(const std::string &name)
 // The system's reason why the existing file `target` may not be written at all; nothing when
 // it may. A file without any write permission is read-only for everyone, root included, as the
 // read-only attribute is on Windows.
-std::optional<WriteResult> refusal(const std::string &target, const struct stat &existing)
+std::optional<WriteResult> refusal(int folder, const std::string &name, const struct stat &existing)
 {
     if (S_ISDIR(existing.st_mode))
         return failed(WriteResult::Status::CannotCreate, EISDIR);
@@ -132,25 +157,35 @@ std::optional<WriteResult> refusal(const std::string &target, const struct stat 
         return notRegular();
     if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return failed(WriteResult::Status::CannotCreate, EACCES);
-    if (::access(target.c_str(), W_OK) != 0)
+    if (::faccessat(folder, name.c_str(), W_OK, 0) != 0)
         return failed(WriteResult::Status::CannotCreate, errno);
     return std::nullopt;
 }
 
-// A new, empty, hidden file in `folder`, created exclusively under a name of bounded length
-// that says which program left it, should a kill leave it behind.
+// A new, empty, hidden file in the open folder `folder`, created exclusively under a name of
+// bounded length that says which program left it, should a kill leave it behind.
 struct Temporary
 {
     FileDescriptor file;
-    std::string path;
+    std::string name;
     int error = 0; // why it could not be created
 };
 
-void createTemporary(const std::string &folder, Temporary &temporary)
+void createTemporary(int folder, Temporary &temporary)
 {
-    temporary.path = folder + "/.kelvane-XXXXXX";
-    temporary.file.fd = ::mkostemp(temporary.path.data(), O_CLOEXEC);
-    temporary.error = temporary.file.fd < 0 ? errno : 0;
+    static constexpr std::string_view letters =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 random{ std::random_device{}() };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary.name = ".kelvane-";
+        for (int i = 0; i < 6; ++i)
+            temporary.name += letters[random() % letters.size()];
+        temporary.file.fd = ::openat(folder, temporary.name.c_str(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        temporary.error = temporary.file.fd < 0 ? errno : 0;
+        if (temporary.error != EEXIST)
+            return;
+    }
 }
 
 // Writes `bytes` to `file`, and puts them on the disk.
@@ -161,9 +196,9 @@ bool writeAndFlush(FileDescriptor &file, std::string_view bytes)
 
 // A rename reaches the disk with its folder. Should that fail, the new file is in place
 // already, and a failure now would tell the user otherwise.
-void flushFolder(const std::string &folder)
+void flushFolder(int folder)
 {
-    FileDescriptor directory{ ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    FileDescriptor directory{ ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (directory.fd >= 0)
         ::fsync(directory.fd);
 }
@@ -213,15 +248,6 @@ std::optional<Attributes> attributesOf(List list, Get get)
     return attributes;
 }
 
-std::optional<Attributes> attributesOfPath(const std::string &path)
-{
-    return attributesOf(
-            [&](char *list, std::size_t size) { return ::listxattr(path.c_str(), list, size); },
-            [&](const char *name, void *value, std::size_t size) {
-                return ::getxattr(path.c_str(), name, value, size);
-            });
-}
-
 std::optional<Attributes> attributesOfFile(int fd)
 {
     return attributesOf([&](char *list, std::size_t size) { return ::flistxattr(fd, list, size); },
@@ -249,10 +275,6 @@ void setAttributes(int fd, const Attributes &wanted)
 }
 #else
 // Elsewhere the attributes are not read, so no file is replaced that might lose them.
-std::optional<Attributes> attributesOfPath(const std::string &)
-{
-    return std::nullopt;
-}
 std::optional<Attributes> attributesOfFile(int)
 {
     return std::nullopt;
@@ -267,11 +289,15 @@ bool mayBeReplaced(const struct stat &existing)
     return existing.st_nlink == 1 && (::geteuid() == 0 || existing.st_uid == ::geteuid());
 }
 
-// Gives the new file `fd` the owner, group, mode and attributes of the old file at `target`,
-// and says whether all of it took.
-bool carryOver(int fd, const std::string &target, const struct stat &existing)
+// Gives the new file `fd` the owner, group, mode and attributes of the old file `name` in
+// `folder`, and says whether all of it took.
+bool carryOver(int fd, int folder, const std::string &name, const struct stat &existing)
 {
-    const std::optional<Attributes> attributes = attributesOfPath(target);
+    const FileDescriptor old{ ::openat(folder, name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+    if (old.fd < 0)
+        return false;
+    const std::optional<Attributes> attributes = attributesOfFile(old.fd);
     if (!attributes)
         return false;
     struct stat fresh;
@@ -292,31 +318,30 @@ bool carryOver(int fd, const std::string &target, const struct stat &existing)
             && attributesOfFile(fd) == attributes;
 }
 
-// Replaces the existing file `target` by a temporary sibling holding `bytes` and all the old
-// file carries; nothing, with nothing changed, where the new file could not carry it all
-// or the folder takes no new file.
-std::optional<WriteResult> replaceAtomically(const std::string &target, const struct stat &existing,
-                                             std::string_view bytes)
+// Replaces the existing file `name` in `folder` by a temporary sibling holding `bytes` and all
+// the old file carries; nothing, with nothing changed, where the new file could not carry it
+// all or the folder takes no new file.
+std::optional<WriteResult> replaceAtomically(int folder, const std::string &name,
+                                             const struct stat &existing, std::string_view bytes)
 {
     if (!mayBeReplaced(existing))
         return std::nullopt;
-    const std::string folder = folderOf(target);
     Temporary temporary;
     createTemporary(folder, temporary);
     if (temporary.file.fd < 0)
         return std::nullopt;
-    if (!carryOver(temporary.file.fd, target, existing)) {
-        ::unlink(temporary.path.c_str());
+    if (!carryOver(temporary.file.fd, folder, name, existing)) {
+        ::unlinkat(folder, temporary.name.c_str(), 0);
         return std::nullopt;
     }
     if (!writeAndFlush(temporary.file, bytes)) {
         const WriteResult result = failed(WriteResult::Status::WriteFailed, errno);
-        ::unlink(temporary.path.c_str());
+        ::unlinkat(folder, temporary.name.c_str(), 0);
         return result;
     }
-    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+    if (::renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temporary.path.c_str());
+        ::unlinkat(folder, temporary.name.c_str(), 0);
         // A file bind-mounted on its own cannot be replaced, only written.
         if (code == EBUSY || code == EXDEV)
             return std::nullopt;
@@ -326,12 +351,13 @@ std::optional<WriteResult> replaceAtomically(const std::string &target, const st
     return WriteResult{};
 }
 
-// Writes `bytes` over the existing file `target`: everything it carries stays, and so do its
-// other names. Its new length is reserved first, so that a full disk leaves the old file
+// Writes `bytes` over the existing file `name` in `folder`: everything it carries stays, and so
+// do its other names. Its new length is reserved first, so that a full disk leaves the old file
 // whole; success only once the bytes are on the disk.
-WriteResult writeInPlace(const std::string &target, std::string_view bytes)
+WriteResult writeInPlace(int folder, const std::string &name, std::string_view bytes)
 {
-    FileDescriptor file{ ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) };
+    FileDescriptor file{ ::openat(folder, name.c_str(),
+                                  O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW) };
     if (file.fd < 0)
         return failed(WriteResult::Status::CannotCreate, errno);
     struct stat existing;
@@ -352,10 +378,10 @@ WriteResult writeInPlace(const std::string &target, std::string_view bytes)
     return {};
 }
 
-// Writes `bytes` as the new file `target`, through a temporary sibling renamed to its name.
-WriteResult writeNewFile(const std::string &target, std::string_view bytes)
+// Writes `bytes` as the new file `name` in `folder`, through a temporary sibling renamed to its
+// name.
+WriteResult writeNewFile(int folder, const std::string &name, std::string_view bytes)
 {
-    const std::string folder = folderOf(target);
     Temporary temporary;
     createTemporary(folder, temporary);
     if (temporary.file.fd < 0)
@@ -364,16 +390,289 @@ WriteResult writeNewFile(const std::string &target, std::string_view bytes)
     ::umask(mask);
     // What a plain new file would get.
     if (::fchmod(temporary.file.fd, 0666 & ~mask) != 0 || !writeAndFlush(temporary.file, bytes)
-        || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        || ::renameat(folder, temporary.name.c_str(), folder, name.c_str()) != 0) {
         const int code = errno;
-        ::unlink(temporary.path.c_str());
+        ::unlinkat(folder, temporary.name.c_str(), 0);
         return failed(WriteResult::Status::WriteFailed, code);
     }
     flushFolder(folder);
     return {};
 }
 
+// Writes `bytes` as the whole of the file `name` in the open folder `folder`, as writeFile
+// says.
+WriteResult writeIn(int folder, const std::string &name, std::string_view bytes)
+{
+    struct stat existing;
+    if (::fstatat(folder, name.c_str(), &existing, 0) != 0) {
+        if (errno != ENOENT)
+            return failed(WriteResult::Status::CannotCreate, errno);
+        return writeNewFile(folder, name, bytes);
+    }
+    if (std::optional<WriteResult> refused = refusal(folder, name, existing))
+        return std::move(*refused);
+    if (std::optional<WriteResult> replaced = replaceAtomically(folder, name, existing, bytes))
+        return std::move(*replaced);
+    return writeInPlace(folder, name, bytes);
+}
+
+// Reads all of the open file `file`, but no more than `maxBytes`, as readFile says.
+FileStamp stampOf(const struct stat &info);
+
+std::optional<std::string> readOpened(const FileDescriptor &file, std::size_t maxBytes,
+                                      std::string &reason, FileKind kinds,
+                                      std::optional<FileStamp> *stamp = nullptr)
+{
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0) {
+        reason = reasonText(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = reasonText(EISDIR);
+        return std::nullopt;
+    }
+    if (kinds == FileKind::Regular && !S_ISREG(info.st_mode)) {
+        reason = notARegularFile;
+        return std::nullopt;
+    }
+    if (stamp != nullptr)
+        *stamp = S_ISREG(info.st_mode) ? std::optional(stampOf(info)) : std::nullopt;
+    // The size is a hint only: devices and pipes report 0, and a file may grow while we read.
+    std::string data;
+    data.resize(S_ISREG(info.st_mode) ? std::size_t(
+                        std::min<std::uintmax_t>(std::uintmax_t(info.st_size), maxBytes))
+                                      : 0);
+    std::size_t done = 0;
+    while (done < maxBytes) {
+        ssize_t got;
+        if (done < data.size()) {
+            got = ::read(file.fd, data.data() + done, data.size() - done);
+        } else {
+            // Beyond the expected end: look for more without growing the buffer in advance.
+            char more[16 * 1024];
+            got = ::read(file.fd, more, std::min(sizeof more, maxBytes - done));
+            if (got > 0)
+                data.append(more, std::size_t(got));
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = reasonText(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    data.resize(done);
+    return data;
+}
+
+// Opening without waiting for a writer, where only a regular file is taken: a FIFO without a
+// writer would make open() wait for one, and is refused by its type once open.
+int readFlags(FileKind kinds)
+{
+    return O_RDONLY | O_CLOEXEC | O_NOCTTY | (kinds == FileKind::Regular ? O_NONBLOCK : 0);
+}
+
+// ---- Names below a held folder ----
+
+// The last part of a name below a held folder: the folder it is in, open, and its name there.
+struct Place
+{
+    FileDescriptor owned; // that folder, unless it is the held one
+    int folder = -1;
+    std::string name;
+};
+
+// The target of the link `name` in `folder`; nothing when it is no link.
+std::optional<std::string> linkTarget(int folder, const std::string &name)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (std::size_t(length) < target.size()) {
+            target.resize(std::size_t(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Goes down from the held folder `root` along `relative` the way the system would, but each
+// part opened without following a link, and a link read and its target taken in its place,
+// so that nothing found on the way can lead above `root`: ".." goes back up the folders gone
+// down through and no further, and an absolute link must name a place below `root` as it was
+// resolved when opened. The last part is not opened, and is no link when looked at. On failure
+// nothing, `code` the reason, and `outside` whether the name leads out of `root`.
+std::optional<Place> placeBelow(const Folder &root, const std::string &relative, int &code,
+                                bool &outside)
+{
+    // The limit of links on one path that Linux sets itself.
+    constexpr int mostLinks = 40;
+    const auto partsOf = [](std::string_view path) {
+        std::deque<std::string> parts;
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t end = std::min(path.find('/', at), path.size());
+            if (end > at && path.substr(at, end - at) != ".")
+                parts.emplace_back(path.substr(at, end - at));
+            at = end + 1;
+        }
+        return parts;
+    };
+    std::deque<std::string> parts = partsOf(relative);
+    std::vector<FileDescriptor> down; // the folders gone down through below `root`
+    const auto here = [&] { return down.empty() ? int(root.handle()) : down.back().fd; };
+    const auto leaveRoot = [&] {
+        outside = true;
+        code = EXDEV;
+        return std::nullopt;
+    };
+    int links = 0;
+    // Takes the link's target in place of the link; false when it leads out.
+    const auto follow = [&](const std::string &target) {
+        if (++links > mostLinks) {
+            code = ELOOP;
+            return false;
+        }
+        std::string_view rest = target;
+        if (target.starts_with('/')) {
+            const std::string &base = root.resolved();
+            const bool below = !base.empty()
+                    && (base == "/"
+                        || (target.starts_with(base)
+                            && (target.size() == base.size() || target[base.size()] == '/')));
+            if (!below) {
+                outside = true;
+                code = EXDEV;
+                return false;
+            }
+            rest.remove_prefix(base == "/" ? 1 : base.size());
+            down.clear();
+        }
+        const std::deque<std::string> more = partsOf(rest);
+        parts.insert(parts.begin(), more.begin(), more.end());
+        return true;
+    };
+    outside = false;
+    if (!root.isOpen()) {
+        code = EBADF;
+        return std::nullopt;
+    }
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.front());
+        parts.pop_front();
+        if (part == "..") {
+            if (down.empty())
+                return leaveRoot();
+            down.pop_back();
+            continue;
+        }
+        if (parts.empty()) {
+            if (const std::optional<std::string> target = linkTarget(here(), part)) {
+                if (!follow(*target))
+                    return std::nullopt;
+                continue;
+            }
+            Place place;
+            if (!down.empty())
+                place.owned = std::move(down.back());
+            place.folder = down.empty() ? int(root.handle()) : place.owned.fd;
+            place.name = part;
+            return place;
+        }
+        FileDescriptor next{ ::openat(here(), part.c_str(), folderFlags | O_NOFOLLOW) };
+        if (next.fd < 0) {
+            code = errno;
+            if (code != ELOOP && code != ENOTDIR)
+                return std::nullopt;
+            const std::optional<std::string> target = linkTarget(here(), part);
+            if (!target)
+                return std::nullopt;
+            if (!follow(*target))
+                return std::nullopt;
+            continue;
+        }
+        down.push_back(std::move(next));
+    }
+    code = EISDIR; // the name ends on a folder
+    return std::nullopt;
+}
+
+// The reason for a failure below `folder` of `code`, `outside` it or not.
+std::string reasonBelow(const Folder &folder, int code, bool outside)
+{
+    if (!folder.isOpen())
+        return folder.reason();
+    return outside ? leadsOutside(folder) : reasonText(code);
+}
+
 } // namespace
+
+Folder::Folder(const std::string &name) : m_name(name)
+{
+    m_handle = ::open(name.c_str(), folderFlags);
+    if (m_handle < 0) {
+        m_reason = reasonText(errno);
+        m_handle = closed;
+        return;
+    }
+    // The path an absolute link must lie on to lead inside, told apart from a folder the name
+    // has come to stand for since it was opened.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.c_str(), nullptr),
+                                                         &std::free);
+    struct stat opened, named;
+    if (resolved && ::fstat(int(m_handle), &opened) == 0 && ::stat(resolved.get(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        m_resolved = resolved.get();
+}
+
+void Folder::close()
+{
+    if (m_handle != closed)
+        ::close(int(m_handle));
+    m_handle = closed;
+}
+
+std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes,
+                                    std::string &reason, FileKind kinds, bool *outside)
+{
+    bool out = false;
+    int code = 0;
+    if (outside)
+        *outside = false;
+    // The last part may turn into a link between looking at it and opening it: then it is
+    // looked at again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::optional<Place> place = placeBelow(beneath.folder, beneath.relative, code, out);
+        if (!place)
+            break;
+        const FileDescriptor file{ ::openat(place->folder, place->name.c_str(),
+                                            readFlags(kinds) | O_NOFOLLOW) };
+        code = errno;
+        if (file.fd >= 0)
+            return readOpened(file, maxBytes, reason, kinds);
+        if (code != ELOOP)
+            break;
+    }
+    if (outside)
+        *outside = out;
+    reason = reasonBelow(beneath.folder, code, out);
+    return std::nullopt;
+}
+
+WriteResult writeFile(const Beneath &beneath, std::string_view bytes)
+{
+    int code = 0;
+    bool outside = false;
+    const std::optional<Place> place = placeBelow(beneath.folder, beneath.relative, code, outside);
+    if (!place)
+        return { WriteResult::Status::CannotCreate, reasonBelow(beneath.folder, code, outside) };
+    return writeIn(place->folder, place->name, bytes);
+}
 
 unsigned systemAnsiCodePage()
 {
@@ -504,58 +803,12 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
                                     std::string &reason, FileKind kinds,
                                     std::optional<FileStamp> *stamp)
 {
-    // Only a regular file: opened without waiting, as a FIFO without a writer would make open()
-    // wait for one, and refused below by its type. Anything: opened as cat opens it.
-    const int wait = kinds == FileKind::Regular ? O_NONBLOCK : 0;
-    FileDescriptor file{ ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait) };
+    const FileDescriptor file{ ::open(name.c_str(), readFlags(kinds)) };
     if (file.fd < 0) {
         reason = reasonText(errno);
         return std::nullopt;
     }
-    struct stat info;
-    if (::fstat(file.fd, &info) != 0) {
-        reason = reasonText(errno);
-        return std::nullopt;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        reason = reasonText(EISDIR);
-        return std::nullopt;
-    }
-    if (kinds == FileKind::Regular && !S_ISREG(info.st_mode)) {
-        reason = notARegularFile;
-        return std::nullopt;
-    }
-    if (stamp != nullptr)
-        *stamp = S_ISREG(info.st_mode) ? std::optional(stampOf(info)) : std::nullopt;
-    // The size is a hint only: devices and pipes report 0, and a file may grow while we read.
-    std::string data;
-    data.resize(S_ISREG(info.st_mode) ? std::size_t(
-                        std::min<std::uintmax_t>(std::uintmax_t(info.st_size), maxBytes))
-                                      : 0);
-    std::size_t done = 0;
-    while (done < maxBytes) {
-        ssize_t got;
-        if (done < data.size()) {
-            got = ::read(file.fd, data.data() + done, data.size() - done);
-        } else {
-            // Beyond the expected end: look for more without growing the buffer in advance.
-            char more[16 * 1024];
-            got = ::read(file.fd, more, std::min(sizeof more, maxBytes - done));
-            if (got > 0)
-                data.append(more, std::size_t(got));
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = reasonText(errno);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
-    data.resize(done);
-    return data;
+    return readOpened(file, maxBytes, reason, kinds, stamp);
 }
 
 WriteResult writeFile(const std::string &name, std::string_view bytes)
@@ -563,17 +816,10 @@ WriteResult writeFile(const std::string &name, std::string_view bytes)
     if (name.empty())
         return failed(WriteResult::Status::CannotCreate, ENOENT);
     const std::string target = resolvedTarget(name);
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) != 0) {
-        if (errno != ENOENT)
-            return failed(WriteResult::Status::CannotCreate, errno);
-        return writeNewFile(target, bytes);
-    }
-    if (std::optional<WriteResult> refused = refusal(target, existing))
-        return std::move(*refused);
-    if (std::optional<WriteResult> replaced = replaceAtomically(target, existing, bytes))
-        return std::move(*replaced);
-    return writeInPlace(target, bytes);
+    const FileDescriptor folder{ ::open(folderOf(target).c_str(), folderFlags) };
+    if (folder.fd < 0)
+        return failed(WriteResult::Status::CannotCreate, errno);
+    return writeIn(folder.fd, lastPartOf(target), bytes);
 }
 
 std::vector<std::string> commandLine(int argc, char *argv[])

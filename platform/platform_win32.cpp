@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
@@ -27,6 +28,7 @@
 #include <random>
 #include <streambuf>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -300,6 +302,59 @@ WriteResult writeNewFile(const std::wstring &target, std::string_view bytes)
     return {};
 }
 
+// Writes `bytes` as the whole of the file `target`, a full path with every link followed.
+WriteResult writeTarget(const std::wstring &target, std::string_view bytes)
+{
+    const std::optional<Existing> existing = inspect(target);
+    if (!existing)
+        return writeNewFile(target, bytes);
+    if (std::optional<WriteResult> refused = refusal(*existing))
+        return std::move(*refused);
+    if (std::optional<WriteResult> replaced = replaceAtomically(target, *existing, bytes))
+        return std::move(*replaced);
+    return writeInPlace(target, bytes);
+}
+
+// The path the system has for the open `handle` now; empty when it cannot tell.
+std::wstring finalPath(HANDLE handle)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(length + 1);
+    }
+}
+
+// Whether `path` lies below the folder `folder`, both final paths, compared as the system
+// compares names.
+bool liesBelow(const std::wstring &path, const std::wstring &folder)
+{
+    if (folder.empty() || path.size() <= folder.size())
+        return false;
+    const bool separated = folder.back() == L'\\' || path[folder.size()] == L'\\';
+    return separated
+            && CompareStringOrdinal(path.data(), int(folder.size()), folder.data(),
+                                    int(folder.size()), TRUE)
+            == CSTR_EQUAL;
+}
+
+// The held folder's path now, with the file's path below it joined on.
+std::wstring joinedBelow(const Folder &folder, const std::string &relative, std::wstring &root)
+{
+    root = finalPath(std::bit_cast<HANDLE>(folder.handle()));
+    std::wstring joined = root;
+    if (!joined.empty() && joined.back() != L'\\')
+        joined += L'\\';
+    for (const wchar_t c : wideName(relative))
+        joined += c == L'/' ? L'\\' : c;
+    return joined;
+}
+
 } // namespace
 
 unsigned systemAnsiCodePage()
@@ -444,17 +499,17 @@ bool sameFile(const std::string &a, const std::string &b)
             && first->nFileIndexLow == second->nFileIndexLow;
 }
 
-std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
-                                    std::string &reason, FileKind kinds,
-                                    std::optional<FileStamp> *stamp)
+namespace {
+
+HANDLE openToRead(const std::wstring &name)
 {
-    Handle file{ CreateFileW(wideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                             nullptr) };
-    if (!file.valid()) {
-        reason = win32::errorText(GetLastError());
-        return std::nullopt;
-    }
+    return CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+std::optional<std::string> readOpened(const Handle &file, std::size_t maxBytes, std::string &reason,
+                                      FileKind kinds, std::optional<FileStamp> *stamp = nullptr)
+{
     const bool disk = GetFileType(file.handle) == FILE_TYPE_DISK;
     if (kinds == FileKind::Regular && !disk) {
         reason = notARegularFile;
@@ -502,19 +557,100 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
     return data;
 }
 
+} // namespace
+
+std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
+                                    std::string &reason, FileKind kinds,
+                                    std::optional<FileStamp> *stamp)
+{
+    const Handle file{ openToRead(wideName(name)) };
+    if (!file.valid()) {
+        reason = win32::errorText(GetLastError());
+        return std::nullopt;
+    }
+    return readOpened(file, maxBytes, reason, kinds, stamp);
+}
+
 WriteResult writeFile(const std::string &name, std::string_view bytes)
 {
     if (name.empty())
         return failed(WriteResult::Status::CannotCreate, ERROR_PATH_NOT_FOUND);
-    const std::wstring target = resolvedTarget(wideName(name));
-    const std::optional<Existing> existing = inspect(target);
-    if (!existing)
-        return writeNewFile(target, bytes);
-    if (std::optional<WriteResult> refused = refusal(*existing))
-        return std::move(*refused);
-    if (std::optional<WriteResult> replaced = replaceAtomically(target, *existing, bytes))
-        return std::move(*replaced);
-    return writeInPlace(target, bytes);
+    return writeTarget(resolvedTarget(wideName(name)), bytes);
+}
+
+Folder::Folder(const std::string &name) : m_name(name)
+{
+    // Held with others free to do as they like with it, as Explorer holds a folder it shows.
+    const HANDLE folder = CreateFileW(wideName(name).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        m_reason = win32::errorText(GetLastError());
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(folder, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        m_reason = win32::errorText(ERROR_DIRECTORY);
+        CloseHandle(folder);
+        return;
+    }
+    m_handle = std::bit_cast<std::intptr_t>(folder);
+    m_resolved = narrow(finalPath(folder));
+}
+
+void Folder::close()
+{
+    if (m_handle != closed)
+        CloseHandle(std::bit_cast<HANDLE>(m_handle));
+    m_handle = closed;
+}
+
+// Windows looks a name up from its full path, not from a folder's handle; what the file opened
+// is, is told by the path the system has for its handle, which must lie below the held
+// folder's.
+std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes,
+                                    std::string &reason, FileKind kinds, bool *outside)
+{
+    if (outside)
+        *outside = false;
+    if (!beneath.folder.isOpen()) {
+        reason = beneath.folder.reason();
+        return std::nullopt;
+    }
+    std::wstring root;
+    const Handle file{ openToRead(joinedBelow(beneath.folder, beneath.relative, root)) };
+    if (!file.valid()) {
+        reason = win32::errorText(GetLastError());
+        return std::nullopt;
+    }
+    if (!liesBelow(finalPath(file.handle), root)) {
+        if (outside)
+            *outside = true;
+        reason = leadsOutside(beneath.folder);
+        return std::nullopt;
+    }
+    return readOpened(file, maxBytes, reason, kinds);
+}
+
+// The file's folder is held while it is written, with leave to read and write it but not to
+// delete it: then neither it nor a folder above it can be renamed or replaced before the new
+// file takes its place there. A handle without access to the folder's content would not count:
+// the system weighs the leaves of handles that have some.
+WriteResult writeFile(const Beneath &beneath, std::string_view bytes)
+{
+    if (!beneath.folder.isOpen())
+        return { WriteResult::Status::CannotCreate, beneath.folder.reason() };
+    std::wstring root;
+    const std::wstring target = resolvedTarget(joinedBelow(beneath.folder, beneath.relative, root));
+    const Handle folder{ CreateFileW(folderOf(target).c_str(), FILE_LIST_DIRECTORY,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
+    if (!folder.valid())
+        return failed(WriteResult::Status::CannotCreate, GetLastError());
+    if (!liesBelow(target, root) || !liesBelow(target, finalPath(folder.handle)))
+        return { WriteResult::Status::CannotCreate, leadsOutside(beneath.folder) };
+    return writeTarget(target, bytes);
 }
 
 std::vector<std::string> commandLine(int argc, char *argv[])

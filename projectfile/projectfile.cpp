@@ -362,11 +362,13 @@ std::string encodeProjectText(const ProjectText &text, linebreaks::Style breaks,
 }
 
 std::string readProjectFile(const std::string &fileName, platform::FileKind kinds,
-                            std::optional<platform::FileStamp> *stamp)
+                            std::optional<platform::FileStamp> *stamp,
+                            const platform::Beneath *beneath)
 {
     std::string reason;
-    std::optional<std::string> bytes =
-            platform::readFile(fileName, readLimit, reason, kinds, stamp);
+    std::optional<std::string> bytes = beneath
+            ? platform::readFile(*beneath, readLimit, reason, kinds)
+            : platform::readFile(fileName, readLimit, reason, kinds, stamp);
     if (!bytes)
         throw Error::cannotOpen(fullPath(fileName), reason);
     return std::move(*bytes);
@@ -388,9 +390,11 @@ std::string readProjectInput(std::istream &in)
     return bytes;
 }
 
-void writeProjectFile(const std::string &fileName, std::string_view bytes)
+void writeProjectFile(const std::string &fileName, std::string_view bytes,
+                      const platform::Beneath *beneath)
 {
-    const platform::WriteResult result = platform::writeFile(fileName, bytes);
+    const platform::WriteResult result =
+            beneath ? platform::writeFile(*beneath, bytes) : platform::writeFile(fileName, bytes);
     switch (result.status) {
     case platform::WriteResult::Status::Written:
         return;

@@ -90,10 +90,12 @@ inline constexpr std::size_t readLimit = 3 * std::size_t(MemoCapacity) + 6;
 // opened without waiting, unless `kinds` takes anything (a pipe). Of a file far beyond
 // MemoCapacity only as many bytes as make loadProjectText refuse it. Throws
 // Error("Cannot open file \"<full path>\". <reason>"). With `stamp`, it is set to the stamp of
-// the file the bytes come from (platform::readFile).
+// the file the bytes come from (platform::readFile). With `beneath`, the file a walk found as
+// `fileName` is read through the folder it holds open (and no stamp is taken).
 std::string readProjectFile(const std::string &fileName,
                             platform::FileKind kinds = platform::FileKind::Regular,
-                            std::optional<platform::FileStamp> *stamp = nullptr);
+                            std::optional<platform::FileStamp> *stamp = nullptr,
+                            const platform::Beneath *beneath = nullptr);
 
 // All bytes of `in`, read in bounded steps, and no more than readProjectFile reads of a file.
 // Throws Error("Cannot read standard input") when reading fails.
@@ -102,8 +104,10 @@ std::string readProjectInput(std::istream &in);
 // Writes `bytes` as the whole of `fileName` (platform::writeFile): on failure the old file
 // stays as it was, and a new file is not left behind. Throws
 // Error("Cannot create file \"<full path>\". <reason>") when the file may not be written or
-// cannot be created, Error("Stream write error. <reason>") when writing fails.
-void writeProjectFile(const std::string &fileName, std::string_view bytes);
+// cannot be created, Error("Stream write error. <reason>") when writing fails. With `beneath`,
+// the file a walk found as `fileName` is written through the folder it holds open.
+void writeProjectFile(const std::string &fileName, std::string_view bytes,
+                      const platform::Beneath *beneath = nullptr);
 
 // Reads `fileName` (readProjectFile) and loads its bytes (loadProjectText). Nothing is
 // returned when either fails, so a caller keeps what it had, the encoding included; `stamp`,

@@ -213,9 +213,12 @@ TEST_F(CliFiles, AFolderStandsForTheProjectAndPackageFilesBelowIt)
     RealDisk disk;
     const auto walk = [&](const std::string &argument) {
         return filesOf(
-                disk, argument,
-                [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
-                [](const std::string &, const std::string &) {});
+                       disk, argument,
+                       [&](const std::string &name, const std::string &) {
+                           unreadable.push_back(name);
+                       },
+                       [](const std::string &, const std::string &) {})
+                .names;
     };
     for (const std::string &argument : { root, root + "/" }) {
         EXPECT_EQ(walk(argument),
@@ -252,15 +255,15 @@ TEST_F(CliFiles, AWalkSkipsLinksToFilesOutsideTheFolderNamed)
     if (error)
         GTEST_SKIP() << "no symbolic links here: " << error.message();
     fs::create_symlink("Real/Inner.dpr", toPath(repo + "/inner.dpr"));
+    // Notes in the order of the names, and a file reached by a link as well as by its own
+    // name worked on once, under its own.
     const std::string note = "kelvane-sort: note: " + repo
-            + "/evil.dpr: skipped: a link to a file outside the "
-              "folder "
-            + repo + "\n";
+            + "/evil.dpr: skipped: a link to a file outside the folder " + repo
+            + "\nkelvane-sort: note: " + repo
+            + "/inner.dpr: skipped: a link to the file worked on as " + repo + "/Real/Inner.dpr\n";
 
     const Result check = sortCli({ "--check", repo });
-    EXPECT_EQ(check.out,
-              repo + "/Real/Inner.dpr: would be rewritten\n" + repo
-                      + "/inner.dpr: would be rewritten\n");
+    EXPECT_EQ(check.out, repo + "/Real/Inner.dpr: would be rewritten\n");
     EXPECT_EQ(check.err, note);
     EXPECT_EQ(check.code, ExitCode::WouldChange);
 

@@ -366,4 +366,59 @@ TEST_F(Lint, FixPathsLeavesAPathTheCodePageCannotHold)
     EXPECT_EQ(fixed.code, ExitCode::Ok);
 }
 
+// A file that a link in the tree reaches too is worked on once, under its own name, so that
+// its paths are taken from its own folder alone: a second run finds nothing to fix, and lint
+// nothing to report.
+TEST_F(Lint, AFileReachedByALinkIsWorkedOnOnceUnderItsOwnName)
+{
+    put("lib/New/Moved.pas");
+    putProject("  Moved in 'Old\\Moved.pas';");
+    std::error_code error;
+    std::filesystem::create_symlink("src/App/App.dpr", toPath(root() + "/alink.dpr"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    const std::string note = "kelvane-sort: note: " + root()
+            + "/alink.dpr: skipped: a link to the file worked on as " + project() + "\n";
+
+    const Result fixed = sortCli({ "-i", "--fix-paths", root() });
+    EXPECT_EQ(fixed.err, note + "kelvane-sort: " + project() + ": rewritten\n");
+    const std::string once = fileBytes(project());
+    EXPECT_NE(once.find("'..\\..\\lib\\New\\Moved.pas'"), std::string::npos) << once;
+
+    const Result again = sortCli({ "-i", "--fix-paths", root() });
+    EXPECT_EQ(again.err, note);
+    EXPECT_EQ(again.code, ExitCode::Ok);
+    EXPECT_EQ(fileBytes(project()), once);
+    const Result lint = sortCli({ "--lint", root() });
+    EXPECT_EQ(lint.out, "");
+    EXPECT_EQ(lint.code, ExitCode::Ok);
+}
+
+// A .dproj that leads out of the folder named is not read, so that nothing of a file elsewhere
+// shows in the findings; one beside a project file named directly is read wherever it leads.
+TEST_F(Lint, ADprojLeadingOutsideTheFolderNamedIsNotRead)
+{
+    TemporaryDir elsewhere;
+    putFile(elsewhere.path(), "Crafted.dproj",
+            "<Project><ItemGroup><DCCReference Include=\"Secret.pas\"/></ItemGroup></Project>");
+    put("src/App/Main.pas");
+    putProject("  Main in 'Main.pas';");
+    std::error_code error;
+    std::filesystem::create_symlink(toPath(elsewhere.filePath("Crafted.dproj")),
+                                    toPath(root() + "/src/App/App.dproj"), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+
+    const Result walked = sortCli({ "--lint", root() });
+    EXPECT_EQ(walked.out, "");
+    EXPECT_EQ(walked.err,
+              "kelvane-sort: note: " + root()
+                      + "/src/App/App.dproj: not read: a link to a file outside the folder "
+                      + root() + "\n");
+    EXPECT_EQ(walked.code, ExitCode::Ok);
+
+    const Result named = sortCli({ "--lint", project() });
+    EXPECT_NE(named.out.find("'Secret.pas'"), std::string::npos) << named.out;
+}
+
 } // namespace

@@ -37,9 +37,11 @@ protected:
     // and lints each as holding `units`.
     void lintEveryFileBelow(const std::string &folder, std::size_t count, const std::string &units)
     {
-        const std::vector<std::string> files = filesOf(
-                folders, folder, [](const std::string &, const std::string &) {},
-                [](const std::string &, const std::string &) {});
+        const std::vector<std::string> files =
+                filesOf(
+                        folders, folder, [](const std::string &, const std::string &) {},
+                        [](const std::string &, const std::string &) {})
+                        .names;
         ASSERT_EQ(files.size(), count);
         for (const std::string &file : files) {
             project = file;
@@ -478,7 +480,8 @@ TEST_F(LintRules, AsksNothingOfAFileThatTheListingAnswered)
     disk.file("/repo/src/F0/P0.dproj", dproj);
     disk.link("/repo/src/F1/Linked.dpr", "/repo/src/F0/P0.dpr");
     disk.link("/repo/src/F2/Shared", "/repo/src/F0");
-    lintEveryFileBelow("/repo", 13,
+    // Linked.dpr is P0.dpr again, worked on once under its own name.
+    lintEveryFileBelow("/repo", 12,
                        "  P0 in 'P0.pas',\r\n  P1 in '..\\F0\\p1.pas',\r\n  Gone in 'Gone.pas';");
     EXPECT_EQ(disk.listings().size(), 5u); // /repo, src, F0, F1, F2
     EXPECT_EQ(disk.kindsAsked(), 1); // "/repo"
@@ -518,9 +521,10 @@ TEST(PrintedName, QuotesWhatWouldBreakALineAsGitDoes)
               "a\\302\\205b\\302\\237");
 }
 
-// A walk takes files and links to files inside the folder named; links that lead out of it,
-// however they get there, are skipped and said, and so are FIFOs, links to folders (which may
-// lead round in a circle) and links that lead nowhere.
+// A walk takes files and links to files inside the folder named, each file once under its own
+// name; links that lead out of it, however they get there, and links to a file taken already
+// are skipped and said in the order of their names. FIFOs, links to folders (which may lead
+// round in a circle) and links that lead nowhere are skipped.
 TEST(Walk, StaysInsideTheFolderNamed)
 {
     MemoryDisk disk;
@@ -538,21 +542,30 @@ TEST(Walk, StaysInsideTheFolderNamed)
     disk.link("/t/loop", "/t");
     disk.link("/t/broken.dpr", "nowhere.dpr");
     disk.fifo("/t/x.dpr");
+    disk.file("/t/.hidden/Only.dpr");
+    disk.link("/t/only1.dpr", ".hidden/Only.dpr");
+    disk.link("/t/only2.dpr", "only1.dpr");
     std::vector<std::string> unreadable, outside;
-    const std::vector<std::string> files = filesOf(
-            disk, "/t",
-            [&](const std::string &name, const std::string &) { unreadable.push_back(name); },
-            [&](const std::string &name, const std::string &why) {
-                outside.push_back(name + ": " + why);
-            });
-    EXPECT_EQ(files,
-              (std::vector<std::string>{ "/t/App.dpr", "/t/inner.dpr", "/t/sub/Real.dpr",
-                                         "/t/sub/back.dpr" }));
-    std::sort(outside.begin(), outside.end());
+    const std::vector<std::string> files =
+            filesOf(
+                    disk, "/t",
+                    [&](const std::string &name, const std::string &) {
+                        unreadable.push_back(name);
+                    },
+                    [&](const std::string &name, const std::string &why) {
+                        outside.push_back(name + ": " + why);
+                    })
+                    .names;
+    EXPECT_EQ(files, (std::vector<std::string>{ "/t/App.dpr", "/t/only1.dpr", "/t/sub/Real.dpr" }));
     const std::string why = ": skipped: a link to a file outside the folder /t";
     EXPECT_EQ(outside,
-              (std::vector<std::string>{ "/t/evil.dpr" + why, "/t/sideways.dpr" + why,
-                                         "/t/sub/absolute.dpk" + why, "/t/through.dpr" + why }));
+              (std::vector<std::string>{
+                      "/t/evil.dpr" + why,
+                      "/t/inner.dpr: skipped: a link to the file worked on as /t/sub/Real.dpr",
+                      "/t/only2.dpr: skipped: a link to the file worked on as /t/only1.dpr",
+                      "/t/sideways.dpr" + why, "/t/sub/absolute.dpk" + why,
+                      "/t/sub/back.dpr: skipped: a link to the file worked on as /t/App.dpr",
+                      "/t/through.dpr" + why }));
     EXPECT_EQ(unreadable, std::vector<std::string>{});
 }
 
