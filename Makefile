@@ -73,7 +73,7 @@ test-windows:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/test-windows $(BUILD)-windows
 
 # kelvane-sort.exe's --check and --lint of a generated repository under Wine, against the
-# plain Win32 walk that is their floor (bench/walkfloor.cpp); prints the ratios, fails on none.
+# plain Win32 walk that is their floor (bench/walkfloor_win32.cpp); prints the ratios, fails on none.
 bench-windows:
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' scripts/bench-windows $(BUILD)-windows
 
