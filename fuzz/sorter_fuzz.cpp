@@ -48,7 +48,7 @@ std::u16string content(std::u16string_view line)
 {
     std::u16string result;
     for (const char16_t c : line) {
-        if (!pascal::isBlank(c) && c != u',' && c != u';')
+        if (!objpascal::isBlank(c) && c != u',' && c != u';')
             result.push_back(c);
     }
     return result;
@@ -64,7 +64,7 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
         return false;
     for (std::ptrdiff_t i = report.summaryAt + 1;
          before.lineView(i).find(u"$R") == std::u16string_view::npos; ++i) {
-        if (!pascal::isBlankLine(before.lineView(i)))
+        if (!objpascal::isBlankLine(before.lineView(i)))
             return false;
     }
     for (std::ptrdiff_t i = 0; i < report.first; ++i) {
@@ -86,7 +86,7 @@ bool wellFormed(const ProjectText &before, const SortReport &report)
 // Whether the first unit line of `text` names a unit that must stay first.
 bool namesMemoryManager(std::u16string_view line)
 {
-    const std::optional<pascal::UnitLine> unit = pascal::parseUnitLine(line);
+    const std::optional<objpascal::UnitLine> unit = objpascal::parseUnitLine(line);
     if (!unit)
         return false;
     const std::u16string_view name = line.substr(unit->nameStart, unit->nameEnd - unit->nameStart);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::u16string input = asPackage ? u"package Fuzz;\r\n" + utf::fromUtf8(bytes.substr(1))
                                            : utf::fromUtf8(bytes);
     const ProjectText before(input);
-    const bool package = pascal::clauseKindOf(before) == pascal::ClauseKind::Contains;
+    const bool package = objpascal::clauseKindOf(before) == objpascal::ClauseKind::Contains;
     ProjectText text = before;
     const SortReport report = SortUsesBlock(text);
 
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         contentBefore.push_back(content(before.lineView(i)));
         contentAfter.push_back(content(text.lineView(i)));
         const std::u16string_view laid = text.lineView(i);
-        check(laid.empty() || !pascal::isBlank(laid.back()));
+        check(laid.empty() || !objpascal::isBlank(laid.back()));
         // A key spanning the padding or the separator is taken from a line not kept here.
         const std::u16string key = UnitFileKey(laid);
         if (laid.find(u'\'') < laid.find(u" in ")
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 ++to;
                 continue;
             }
-            check(pascal::isBlankLine(before.lineView(from)));
+            check(objpascal::isBlankLine(before.lineView(from)));
             ++removed;
         }
         check(to >= text.lineCount());

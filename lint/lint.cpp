@@ -69,9 +69,9 @@ Level levelOf(Rule rule)
     return Level::Warning;
 }
 
-std::string unreadableClauseText(const pascal::ClauseTrouble &trouble, bool package)
+std::string unreadableClauseText(const objpascal::ClauseTrouble &trouble, bool package)
 {
-    using Kind = pascal::ClauseTrouble::Kind;
+    using Kind = objpascal::ClauseTrouble::Kind;
     const std::string line = std::to_string(trouble.line + 1);
     std::string why;
     switch (trouble.kind) {
@@ -103,7 +103,7 @@ struct Linter::Project
     // An entry of the clause, and where its path leads.
     struct Entry
     {
-        pascal::ClauseEntry clause;
+        objpascal::ClauseEntry clause;
         // The path's characters, apostrophes made single and character codes read: the
         // clause's own where it is one string holding no apostrophe, as most are.
         std::u16string_view path;
@@ -123,7 +123,7 @@ struct Linter::Project
     std::string name;
     fs::path folder;
     std::vector<Entry> entries;
-    std::optional<pascal::ClauseTrouble> trouble; // why the clause cannot be read
+    std::optional<objpascal::ClauseTrouble> trouble; // why the clause cannot be read
     bool package = false;
     std::optional<Dproj> dproj;
     std::vector<Found> found;
@@ -244,13 +244,13 @@ Linter::Project Linter::projectOf(const std::string &name, const std::string &fi
     Project project;
     project.name = name;
     project.folder = folderOf(file);
-    pascal::ClauseReading clause = pascal::readClause(text);
+    objpascal::ClauseReading clause = objpascal::readClause(text);
     project.entries.reserve(clause.entries.size());
-    for (const pascal::ClauseEntry &entry : clause.entries)
+    for (const objpascal::ClauseEntry &entry : clause.entries)
         project.entries.push_back({ entry, {}, {}, false, std::nullopt });
     project.trouble = clause.trouble;
     if (project.trouble)
-        project.package = pascal::clauseKindOf(text) == pascal::ClauseKind::Contains;
+        project.package = objpascal::clauseKindOf(text) == objpascal::ClauseKind::Contains;
     return project;
 }
 
@@ -300,7 +300,7 @@ void Linter::resolveEntries(Project &project, const LintOptions &options)
     for (Project::Entry &entry : project.entries) {
         entry.path = entry.clause.path;
         if (entry.clause.composed) {
-            entry.single = pascal::literalValue(entry.clause.literal);
+            entry.single = objpascal::literalValue(entry.clause.literal);
             entry.path = entry.single;
         } else if (entry.path.find(u'\'') != std::u16string_view::npos) {
             entry.single = singleApostrophes(entry.clause.path);
@@ -556,7 +556,7 @@ bool Linter::fixPaths(const std::string &name, const std::string &file, ProjectT
         const auto &[fix, replaced] = fixes[i];
         if (!fix)
             continue;
-        const pascal::ClauseEntry &entry = project.entries[i].clause;
+        const objpascal::ClauseEntry &entry = project.entries[i].clause;
         std::u16string line = text.line(std::ptrdiff_t(entry.line));
         line.replace(entry.column + 1, replaced, *fix);
         text.replaceLine(std::ptrdiff_t(entry.line), line);

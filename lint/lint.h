@@ -44,7 +44,7 @@ std::string textLine(const Finding &finding);
 
 // Why the clause of a project file (a package's when `package`) cannot be read, as every
 // mode says it: "the uses clause cannot be read: the comment opened on line 12 is not closed".
-std::string unreadableClauseText(const pascal::ClauseTrouble &trouble, bool package);
+std::string unreadableClauseText(const objpascal::ClauseTrouble &trouble, bool package);
 
 // What lint looks at beyond missing unit files.
 struct LintOptions

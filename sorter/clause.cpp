@@ -2,7 +2,7 @@
 
 #include "asciicase.h"
 
-namespace pascal {
+namespace objpascal {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::vector<ClauseEntry> clauseEntries(const ProjectText &text)
     return readClause(text).entries;
 }
 
-} // namespace pascal
+} // namespace objpascal

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace pascal {
+namespace objpascal {
 
 namespace {
 
@@ -319,4 +319,4 @@ std::optional<UnitLine> parseUnitLine(std::u16string_view line)
     return unit;
 }
 
-} // namespace pascal
+} // namespace objpascal

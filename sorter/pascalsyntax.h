@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-namespace pascal {
+// Not `pascal`, which windows.h defines as a macro.
+namespace objpascal {
 
 // What stands between a unit's name and its path on a unit line.
 constexpr std::u16string_view unitMarker = u" in ";
@@ -194,4 +195,4 @@ struct UnitLine
 // `line` read as a unit line, when it is one. `line` must start outside any comment.
 std::optional<UnitLine> parseUnitLine(std::u16string_view line);
 
-} // namespace pascal
+} // namespace objpascal

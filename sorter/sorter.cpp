@@ -17,7 +17,7 @@ namespace {
 
 using Index = std::ptrdiff_t;
 constexpr std::size_t npos = std::u16string_view::npos;
-constexpr std::u16string_view marker = pascal::unitMarker;
+constexpr std::u16string_view marker = objpascal::unitMarker;
 constexpr Index lineBreakLength = summary::lineBreakLength;
 
 // Appends `count` spaces, a piece at a time: a huge name pads every other line by as much.
@@ -33,7 +33,7 @@ void appendSpaces(std::u16string &out, std::size_t count)
 std::size_t trailingBlanks(std::u16string_view text)
 {
     std::size_t count = 0;
-    while (count < text.size() && pascal::isBlank(text[text.size() - 1 - count]))
+    while (count < text.size() && objpascal::isBlank(text[text.size() - 1 - count]))
         ++count;
     return count;
 }
@@ -58,7 +58,7 @@ struct Unit
     std::u16string_view name() const { return text().substr(0, marker); }
     std::u16string_view rest() const
     {
-        constexpr std::size_t in = pascal::unitMarker.size();
+        constexpr std::size_t in = objpascal::unitMarker.size();
         return text().substr(marker + in, slot - marker - in);
     }
     std::u16string_view tail() const { return text().substr(slot + separatorLength()); }
@@ -76,7 +76,7 @@ struct Block
 // Whether the first unit line names a unit that must be initialised first.
 bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
 {
-    const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(unit.text());
+    const std::optional<objpascal::UnitLine> parts = objpascal::parseUnitLine(unit.text());
     if (!parts)
         return false;
     const std::u16string_view name =
@@ -90,7 +90,8 @@ bool namesUnitKeptFirst(const Unit &unit, const SortOptions &options)
 
 // The clause's unit lines, the other lines between the first and the last of them, and the
 // width they are laid at.
-Block findBlock(const ProjectText &text, const pascal::Clause &clause, const SortOptions &options)
+Block findBlock(const ProjectText &text, const objpascal::Clause &clause,
+                const SortOptions &options)
 {
     Block block;
     // Room for every line of the clause at once: no list grown twice over and copied.
@@ -99,7 +100,7 @@ Block findBlock(const ProjectText &text, const pascal::Clause &clause, const Sor
         if (clause.startsInComment(i))
             continue;
         const std::u16string_view line = text.lineView(i);
-        if (const std::optional<pascal::UnitLine> parts = pascal::parseUnitLine(line)) {
+        if (const std::optional<objpascal::UnitLine> parts = objpascal::parseUnitLine(line)) {
             block.units.push_back({ line.data(), std::uint32_t(line.size()), std::uint32_t(i),
                                     std::uint32_t(parts->marker), std::uint32_t(parts->slot),
                                     parts->separatorLength != 0 });
@@ -366,11 +367,11 @@ SortReport SortUsesBlock(ProjectText &text)
 SortReport SortUsesBlock(ProjectText &text, const SortOptions &options)
 {
     SortReport report;
-    const pascal::ClauseKind kind = pascal::clauseKindOf(text);
-    report.package = kind == pascal::ClauseKind::Contains;
-    const std::optional<pascal::Clause> clause = pascal::findClause(text, kind);
+    const objpascal::ClauseKind kind = objpascal::clauseKindOf(text);
+    report.package = kind == objpascal::ClauseKind::Contains;
+    const std::optional<objpascal::Clause> clause = objpascal::findClause(text, kind);
     if (!clause) {
-        report.unreadable = pascal::clauseTrouble(text, kind);
+        report.unreadable = objpascal::clauseTrouble(text, kind);
         return report;
     }
     // A unit's offsets are kept in 32 bits; no text that long could become the editor's anyway.

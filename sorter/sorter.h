@@ -21,7 +21,7 @@ struct SortReport
     };
     Outcome outcome = Outcome::NoClause;
     // With NoClause: why a clause whose keyword is there cannot be read to its end.
-    std::optional<pascal::ClauseTrouble> unreadable;
+    std::optional<objpascal::ClauseTrouble> unreadable;
     bool package = false; // a package's text: its clause is `contains`, not `uses`
     std::ptrdiff_t first = -1; // the block's first and last unit line; no line of it moves
     std::ptrdiff_t last = -1;
@@ -58,8 +58,8 @@ struct SortOptions
 // and departs from it on purpose so that nothing but unit lines ever changes:
 // - The clause runs from the first `uses` in code (outside comments, directives and strings) to
 //   the first ";" in code after it; in a package (the first word of the code is `package`, in
-//   any letter case) from the first `contains` instead (see pascal::findClause). The block is
-//   the clause's first to its last unit line (see pascal::parseUnitLine). A text with no
+//   any letter case) from the first `contains` instead (see objpascal::findClause). The block is
+//   the clause's first to its last unit line (see objpascal::parseUnitLine). A text with no
 //   clause, or whose clause holds no unit line, is left unchanged.
 // - Lines of the block that are not unit lines (blank lines, comments, directives, units without
 //   a path, the `uses` line) stay as they are, where they are; the unit lines between them form

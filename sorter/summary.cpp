@@ -26,7 +26,7 @@ bool isSummaryLine(std::u16string_view line)
 {
     // "{ Total: N customer modules, N base modules }", possibly indented.
     std::size_t i = 0;
-    while (i < line.size() && pascal::isBlank(line[i]))
+    while (i < line.size() && objpascal::isBlank(line[i]))
         ++i;
     const auto literal = [&](std::u16string_view text) {
         if (line.substr(i, text.size()) != text)
@@ -54,7 +54,7 @@ Place place(const ProjectText &text, Index endLine)
         return summary;
     summary.written = true;
     const std::u16string_view after = text.lineView(at);
-    summary.inserted = !pascal::isBlankLine(after) && !isSummaryLine(after);
+    summary.inserted = !objpascal::isBlankLine(after) && !isSummaryLine(after);
     const Index count = text.lineCount();
     for (Index j = summary.inserted ? at : at + 1; j < count; ++j) {
         const std::u16string_view line = text.lineView(j);
@@ -62,7 +62,7 @@ Place place(const ProjectText &text, Index endLine)
             summary.directiveFound = true;
             return summary;
         }
-        if (pascal::isBlankLine(line))
+        if (objpascal::isBlankLine(line))
             summary.blankLines.push_back(j);
     }
     summary.blankLines.clear(); // no directive follows: the lines below are the program's body

@@ -78,9 +78,9 @@ std::vector<std::basic_string<Char>> textsOf(Char filler, const std::vector<Char
 
 std::vector<char> everyByte()
 {
-    std::vector<char> bytes;
+    std::vector<char> bytes(256);
     for (int b = 0; b < 256; ++b)
-        bytes.push_back(char(b));
+        bytes[std::size_t(b)] = char(b);
     return bytes;
 }
 

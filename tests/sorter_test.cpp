@@ -552,23 +552,23 @@ TEST(ClauseKindOf, PackagesBeginWithTheWordPackage)
     const struct
     {
         const char *text;
-        pascal::ClauseKind kind;
+        objpascal::ClauseKind kind;
     } cases[] = {
         { "package Tools;\n\nrequires\n  rtl;\n\ncontains\n  A in 'A.pas';\n\nend.",
-          pascal::ClauseKind::Contains },
+          objpascal::ClauseKind::Contains },
         { "{ package X }\n// licence\n(* more *) {$IFDEF A}\n  PACKAGE Tools;",
-          pascal::ClauseKind::Contains },
-        { "{$R *.res}PackAge Tools;", pascal::ClauseKind::Contains },
-        { "program Tools;\n\nuses package;", pascal::ClauseKind::Uses },
-        { "library package;", pascal::ClauseKind::Uses },
-        { "packages Tools;", pascal::ClauseKind::Uses },
-        { "package.Tools;", pascal::ClauseKind::Uses },
-        { "'package' Tools;", pascal::ClauseKind::Uses },
-        { "{ package }", pascal::ClauseKind::Uses },
-        { "", pascal::ClauseKind::Uses },
+          objpascal::ClauseKind::Contains },
+        { "{$R *.res}PackAge Tools;", objpascal::ClauseKind::Contains },
+        { "program Tools;\n\nuses package;", objpascal::ClauseKind::Uses },
+        { "library package;", objpascal::ClauseKind::Uses },
+        { "packages Tools;", objpascal::ClauseKind::Uses },
+        { "package.Tools;", objpascal::ClauseKind::Uses },
+        { "'package' Tools;", objpascal::ClauseKind::Uses },
+        { "{ package }", objpascal::ClauseKind::Uses },
+        { "", objpascal::ClauseKind::Uses },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(pascal::clauseKindOf(ProjectText(crlf(c.text))), c.kind) << c.text;
+        EXPECT_EQ(objpascal::clauseKindOf(ProjectText(crlf(c.text))), c.kind) << c.text;
 }
 
 // Every `Name in 'path'` of the clause in code, whatever line it stands on.
@@ -580,7 +580,7 @@ TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
                  "  // Old in 'Old.pas',\n  {$IFDEF DEBUG} Trace IN 'Debug\\Trace.pas', {$ENDIF}\n"
                  "  { a (* b *) } Split in\n    'Split.pas',\n  Quoted in 'It''s.pas' (* c *);\n"
                  "  After in 'After.pas';\nbegin\nend."));
-    const std::vector<pascal::ClauseEntry> entries = pascal::clauseEntries(program);
+    const std::vector<objpascal::ClauseEntry> entries = objpascal::clauseEntries(program);
     const std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> expected{
         { 2, u"Main", u"Main.pas" },   { 4, u"Vcl.Grid", u"Lib\\Vcl.Grid.pas" },
         { 4, u"Two", u"Two.pas" },     { 6, u"Trace", u"Debug\\Trace.pas" },
@@ -588,19 +588,20 @@ TEST(ClauseEntries, AreTheNamedPathsOfTheClauseInCode)
     };
     std::vector<std::tuple<std::size_t, std::u16string, std::u16string>> actual;
     actual.reserve(entries.size());
-    for (const pascal::ClauseEntry &entry : entries)
+    for (const objpascal::ClauseEntry &entry : entries)
         actual.emplace_back(entry.line, entry.name, entry.path);
     EXPECT_EQ(actual, expected);
 
     const ProjectText package(crlf("package P;\nrequires\n  rtl;\n// contains A in 'a.pas';\n"
                                    "CONTAINS\n  B in 'b.pas',\n  C in 'c.pas';\nend."));
-    const std::vector<pascal::ClauseEntry> packaged = pascal::clauseEntries(package);
+    const std::vector<objpascal::ClauseEntry> packaged = objpascal::clauseEntries(package);
     ASSERT_EQ(packaged.size(), 2U);
     EXPECT_EQ(packaged[0].line, 5U);
     EXPECT_EQ(packaged[1].name, u"C");
 
-    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("uses A in 'a.pas'"))).empty());
-    EXPECT_TRUE(pascal::clauseEntries(ProjectText(crlf("package P;\nuses A in 'a.pas';"))).empty());
+    EXPECT_TRUE(objpascal::clauseEntries(ProjectText(crlf("uses A in 'a.pas'"))).empty());
+    EXPECT_TRUE(
+            objpascal::clauseEntries(ProjectText(crlf("package P;\nuses A in 'a.pas';"))).empty());
 }
 
 // A path is one literal: quoted strings and character codes side by side read as the one
@@ -631,17 +632,17 @@ TEST(ClauseEntries, ReadAPathJoinedWithCharacterCodesAsOneString)
         // The entry after it on the line is read as ever.
         const ProjectText text(crlf(
                 (std::string("uses\n  ") + c.units + ", Y in 'y'#$2E'pas';\nbegin\nend.").c_str()));
-        const pascal::ClauseReading reading = pascal::readClause(text);
+        const objpascal::ClauseReading reading = objpascal::readClause(text);
         ASSERT_EQ(reading.entries.size(), 2U);
-        const pascal::ClauseEntry &entry = reading.entries[0];
+        const objpascal::ClauseEntry &entry = reading.entries[0];
         EXPECT_EQ(entry.literal, c.literal);
         EXPECT_EQ(entry.column, 7U);
-        EXPECT_EQ(pascal::literalValue(entry.literal), c.value);
+        EXPECT_EQ(objpascal::literalValue(entry.literal), c.value);
         EXPECT_EQ(entry.composed, c.composed);
         EXPECT_EQ(entry.path, c.composed ? u"" : entry.literal.substr(1, entry.literal.size() - 2));
         EXPECT_EQ(entry.joined, c.joined);
         EXPECT_EQ(reading.entries[1].name, u"Y");
-        EXPECT_EQ(pascal::literalValue(reading.entries[1].literal), u"y.pas");
+        EXPECT_EQ(objpascal::literalValue(reading.entries[1].literal), u"y.pas");
         EXPECT_FALSE(reading.trouble);
     }
 }
@@ -652,7 +653,7 @@ TEST(ClauseEntries, ReadAPathJoinedWithCharacterCodesAsOneString)
 // text as it was.
 TEST(ClauseTrouble, NamesWhatIsOpenWhereTheReadingStops)
 {
-    using Kind = pascal::ClauseTrouble::Kind;
+    using Kind = objpascal::ClauseTrouble::Kind;
     const struct
     {
         const char *text;
@@ -676,7 +677,7 @@ TEST(ClauseTrouble, NamesWhatIsOpenWhereTheReadingStops)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const ProjectText text(crlf(c.text));
-        const pascal::ClauseReading reading = pascal::readClause(text);
+        const objpascal::ClauseReading reading = objpascal::readClause(text);
         EXPECT_EQ(reading.entries.size(), c.entries);
         ASSERT_EQ(reading.trouble.has_value(), c.trouble.has_value());
         if (c.trouble) {
@@ -694,7 +695,7 @@ TEST(ClauseTrouble, NamesWhatIsOpenWhereTheReadingStops)
     // A string that its line ends inside, in a clause that a later ";" still ends: the reading
     // says so, and the entries after it are read; the rewrite goes on as ever.
     const ProjectText text(crlf("uses\n  A in 'a.pas;\n  B in 'b.pas';\nbegin\n  Run;\nend."));
-    const pascal::ClauseReading reading = pascal::readClause(text);
+    const objpascal::ClauseReading reading = objpascal::readClause(text);
     ASSERT_TRUE(reading.trouble);
     EXPECT_EQ(reading.trouble->kind, Kind::String);
     EXPECT_EQ(reading.trouble->line, 1U);

@@ -21,9 +21,9 @@ constexpr std::u16string_view alreadyInOrder = u"Модули проекта у�
 
 // Why a Sort left a text whose clause cannot be read to its end as it was: what is open, and
 // the 1-based line where it opens (the clause's keyword for a missing ";").
-inline std::u16string unreadableClause(const pascal::ClauseTrouble &trouble, bool package)
+inline std::u16string unreadableClause(const objpascal::ClauseTrouble &trouble, bool package)
 {
-    using Kind = pascal::ClauseTrouble::Kind;
+    using Kind = objpascal::ClauseTrouble::Kind;
     std::u16string line;
     for (const char digit : std::to_string(trouble.line + 1))
         line += char16_t(digit);
