@@ -35,7 +35,7 @@ TEST(Beneath, ReadsAndWritesOnlyInsideTheFolderHeld)
 {
     TemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string root = dir.filePath("root");
+    const std::string root = dir.filePath("held");
     putFile(root, "sub/real.dpr", "inside");
     putFile(dir.path(), "outside/o.dpr", "outside");
     const std::string full = pathString(fs::canonical(toPath(dir.path())));
@@ -46,7 +46,7 @@ TEST(Beneath, ReadsAndWritesOnlyInsideTheFolderHeld)
     link("sub/real.dpr", "relative.dpr");
     if (error || !fs::is_symlink(toPath(root + "/relative.dpr")))
         GTEST_SKIP() << "no symbolic links here: " << error.message();
-    link(full + "/root/sub/real.dpr", "absolute.dpr");
+    link(full + "/held/sub/real.dpr", "absolute.dpr");
     link("../relative.dpr", "sub/back.dpr");
     link("../outside/o.dpr", "up.dpr");
     link(full + "/outside/o.dpr", "sub/away.dpr");
