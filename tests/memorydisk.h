@@ -124,7 +124,10 @@ private:
                 at = std::filesystem::path(at).parent_path().generic_string();
                 continue;
             }
-            const std::string next = at == "/" ? at + name : at + "/" + name;
+            std::string next = at;
+            if (next != "/")
+                next += '/';
+            next += name;
             const auto node = m_nodes.find(next);
             if (node == m_nodes.end())
                 return std::nullopt;
@@ -133,7 +136,12 @@ private:
                 continue;
             }
             const std::string &target = node->second.target;
-            const std::string joined = target.starts_with('/') ? target : at + "/" + target;
+            std::string joined = target;
+            if (!target.starts_with('/')) {
+                joined = at;
+                joined += '/';
+                joined += target;
+            }
             const auto followed = resolveFrom(joined, depth + 1);
             if (!followed)
                 return std::nullopt;
