@@ -1,6 +1,6 @@
-#include "anchors.h"
+#include "app/anchors.h"
 
-#include "design.h"
+#include "window/design.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "dialogs.h"
-#include "errorbox.h"
-#include "textconvert.h"
+#include "app/dialogs.h"
+#include "app/textconvert.h"
+#include "window/errorbox.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "dialogs.h"
+#include "app/dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "textconvert.h"
+#include "app/textconvert.h"
 
 using namespace Qt::StringLiterals;
 

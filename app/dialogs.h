@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainview.h"
+#include "window/mainview.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The program's entry: the application object, the main window, the message loop.
 
-#include "application.h"
-#include "dialogs.h"
-#include "main.h"
-#include "propstorage.h"
-#include "textconvert.h"
+#include "app/application.h"
+#include "app/dialogs.h"
+#include "app/main.h"
+#include "app/propstorage.h"
+#include "app/textconvert.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
-#include "main.h"
+#include "app/main.h"
 
-#include "design.h"
-#include "dialogs.h"
-#include "linebreaks.h"
-#include "onscreen.h"
-#include "textconvert.h"
-#include "texts.h"
+#include "app/dialogs.h"
+#include "app/onscreen.h"
+#include "app/textconvert.h"
+#include "common/linebreaks.h"
+#include "window/design.h"
+#include "window/texts.h"
 
 #include "ui_main.h"
 

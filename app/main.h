@@ -1,10 +1,10 @@
 #pragma once
 
-#include "anchors.h"
-#include "filehistory.h"
-#include "mainform.h"
-#include "mainview.h"
-#include "propstorage.h"
+#include "app/anchors.h"
+#include "app/propstorage.h"
+#include "common/filehistory.h"
+#include "window/mainform.h"
+#include "window/mainview.h"
 
 #include <QWidget>
 

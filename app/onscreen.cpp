@@ -1,6 +1,6 @@
-#include "onscreen.h"
+#include "app/onscreen.h"
 
-#include "geometry.h"
+#include "window/geometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "propstorage.h"
+#include "app/propstorage.h"
 
-#include "textconvert.h"
+#include "app/textconvert.h"
 
 #include <QComboBox>
 #include <QDir>

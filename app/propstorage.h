@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "window/settings.h"
 
 #include <QSettings>
 #include <QString>

@@ -2,7 +2,7 @@
 // exits 1 when they differ, as diff does. Nothing else in the process, so that scripts/bench-diff
 // weighs and times the diff alone beside `diff -u`.
 
-#include "linediff.h"
+#include "cli/linediff.h"
 
 #include <cstdio>
 #include <fstream>

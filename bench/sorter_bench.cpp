@@ -1,9 +1,9 @@
 // SortUsesBlock on project texts with 1,000 to 100,000 unit lines in random order, beside a
 // the reference rewrite, an adjacent-exchange sort that re-extracts keys at every comparison.
 
-#include "literal_sorter.h"
-#include "sorter.h"
-#include "unitscan.h"
+#include "common/unitscan.h"
+#include "sorter/sorter.h"
+#include "tests/literal_sorter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
-#include "codepage.h"
-#include "projectfile.h"
+#include "projectfile/codepage.h"
+#include "projectfile/projectfile.h"
 
 #include <algorithm>
 #include <optional>

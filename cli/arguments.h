@@ -1,6 +1,6 @@
 #pragma once
 
-#include "findingformat.h"
+#include "cli/findingformat.h"
 
 #include <string>
 #include <string_view>

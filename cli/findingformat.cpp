@@ -1,9 +1,9 @@
-#include "findingformat.h"
+#include "cli/findingformat.h"
 
-#include "arguments.h"
-#include "printedname.h"
-#include "utf.h"
-#include "walk.h"
+#include "cli/arguments.h"
+#include "files/printedname.h"
+#include "files/walk.h"
+#include "platform/utf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli.h"
-#include "lint.h"
+#include "cli/cli.h"
+#include "lint/lint.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "cli.h"
-#include "platform.h"
+#include "cli/cli.h"
+#include "platform/platform.h"
 
 #include <iostream>
 

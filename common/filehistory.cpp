@@ -1,6 +1,6 @@
-#include "filehistory.h"
+#include "common/filehistory.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 std::ptrdiff_t FileHistory::indexOf(std::u16string_view name) const
 {

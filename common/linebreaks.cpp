@@ -1,4 +1,4 @@
-#include "linebreaks.h"
+#include "common/linebreaks.h"
 
 namespace linebreaks {
 

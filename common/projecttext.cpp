@@ -1,6 +1,6 @@
-#include "projecttext.h"
+#include "common/projecttext.h"
 
-#include "linebreaks.h"
+#include "common/linebreaks.h"
 
 #include <algorithm>
 #include <functional>

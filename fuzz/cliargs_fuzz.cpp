@@ -3,8 +3,8 @@
 // whole: a sort has files and a consistent mode, help and errors are whole lines, and errors
 // carry the program's prefix.
 
-#include "arguments.h"
-#include "projectfile.h"
+#include "cli/arguments.h"
+#include "projectfile/projectfile.h"
 
 #include <algorithm>
 #include <cstdint>

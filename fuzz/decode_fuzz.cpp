@@ -5,8 +5,8 @@
 // - a file marked as UTF-8 loads exactly when the rest of it is valid UTF-8, and otherwise fails
 //   with the one message the user is promised; every other failure is that message too.
 
-#include "error.h"
-#include "projectfile.h"
+#include "common/error.h"
+#include "projectfile/projectfile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -20,11 +20,11 @@
 // `thoroughLimit` characters only. Larger results are still made and checked line by line where
 // they keep the input's lines.
 
-#include "asciicase.h"
-#include "literal_sorter.h"
-#include "pascalsyntax.h"
-#include "sorter.h"
-#include "utf.h"
+#include "common/asciicase.h"
+#include "platform/utf.h"
+#include "sorter/pascalsyntax.h"
+#include "sorter/sorter.h"
+#include "tests/literal_sorter.h"
 
 #include <algorithm>
 #include <cstdint>

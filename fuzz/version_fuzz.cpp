@@ -8,8 +8,8 @@
 // version resource never holds such numbers, so the label treats them like any other unreadable
 // piece instead of showing a number nobody wrote.
 
-#include "utf.h"
-#include "versioninfo.h"
+#include "platform/utf.h"
+#include "versioninfo/versioninfo.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
-#include "dproj.h"
+#include "lint/dproj.h"
 
-#include "asciicase.h"
-#include "unitpaths.h"
-#include "unitscan.h"
-#include "utf.h"
-#include "walk.h"
+#include "common/asciicase.h"
+#include "common/unitscan.h"
+#include "files/walk.h"
+#include "lint/unitpaths.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 

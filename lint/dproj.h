@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foldercache.h"
-#include "platform.h"
+#include "lint/foldercache.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <filesystem>

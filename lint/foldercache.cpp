@@ -1,10 +1,10 @@
-#include "foldercache.h"
+#include "lint/foldercache.h"
 
-#include "asciicase.h"
-#include "platform.h"
-#include "unitpaths.h"
-#include "utf.h"
-#include "walk.h"
+#include "common/asciicase.h"
+#include "files/walk.h"
+#include "lint/unitpaths.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "disk.h"
-#include "unitpaths.h"
+#include "files/disk.h"
+#include "lint/unitpaths.h"
 
 #include <filesystem>
 #include <map>

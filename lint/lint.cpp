@@ -1,14 +1,14 @@
-#include "lint.h"
+#include "lint/lint.h"
 
-#include "dproj.h"
-#include "error.h"
-#include "pascalsyntax.h"
-#include "platform.h"
-#include "printedname.h"
-#include "projecttext.h"
-#include "unitpaths.h"
-#include "utf.h"
-#include "walk.h"
+#include "common/error.h"
+#include "common/projecttext.h"
+#include "files/printedname.h"
+#include "files/walk.h"
+#include "lint/dproj.h"
+#include "lint/unitpaths.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "sorter/pascalsyntax.h"
 
 #include <algorithm>
 #include <optional>

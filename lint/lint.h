@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foldercache.h"
-#include "pascalsyntax.h"
-#include "platform.h"
+#include "lint/foldercache.h"
+#include "platform/platform.h"
+#include "sorter/pascalsyntax.h"
 
 #include <filesystem>
 #include <functional>

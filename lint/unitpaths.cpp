@@ -1,7 +1,7 @@
-#include "unitpaths.h"
+#include "lint/unitpaths.h"
 
-#include "asciicase.h"
-#include "unitscan.h"
+#include "common/asciicase.h"
+#include "common/unitscan.h"
 
 #include <algorithm>
 

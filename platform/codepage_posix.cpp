@@ -2,11 +2,11 @@
 // supplies the tables, and the cells where Windows and iconv disagree (undefined single-byte
 // values, user-defined double-byte cells, duplicate pairs) are settled here.
 
-#include "platform.h"
+#include "platform/platform.h"
 
-#include "codepages.h"
+#include "platform/codepages.h"
 
-#include "utf.h"
+#include "platform/utf.h"
 
 #include <array>
 #include <bit>

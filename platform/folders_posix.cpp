@@ -1,7 +1,7 @@
 // Folders listed and names looked at through POSIX: readdir's d_type gives each name's kind
 // with the listing, so that a walk costs one call per folder, not one more per name.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>

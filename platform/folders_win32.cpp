@@ -3,8 +3,8 @@
 // batch of names instead of one or two more per name (what the C++ library's directory
 // iterator pays on Windows for a kind it does not keep).
 
-#include "platform.h"
-#include "platform_win32.h"
+#include "platform/platform.h"
+#include "platform/platform_win32.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

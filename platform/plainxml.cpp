@@ -8,11 +8,11 @@
 // gives is what the parser would; anything else (another encoding, a name outside ASCII, a
 // character reference, a break inside an attribute's value, any error at all) is handed to the
 // parser, which reads it and words its errors as before.
-#include "asciicase.h"
-#include "bytescan.h"
-#include "platform.h"
-#include "utf.h"
-#include "xmllines.h"
+#include "common/asciicase.h"
+#include "platform/bytescan.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "platform/xmllines.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The platform seam on POSIX systems: glibc's iconv for the ANSI code pages, the C library's
 // wide-character case mapping, and POSIX file calls.
 
-#include "platform.h"
+#include "platform/platform.h"
 
-#include "utf.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 #include <array>

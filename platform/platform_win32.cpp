@@ -2,12 +2,12 @@
 // conversions for the ANSI code pages and its user-locale upper case, files opened while
 // others may read them, and the executable's version resource.
 
-#include "platform_win32.h"
-#include "platform.h"
+#include "platform/platform_win32.h"
+#include "platform/platform.h"
 
-#include "codepages.h"
+#include "platform/codepages.h"
 
-#include "utf.h"
+#include "platform/utf.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX // std::min and std::numeric_limits<>::max stay usable after <windows.h>

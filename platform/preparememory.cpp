@@ -17,7 +17,7 @@
 // The system is asked for huge pages (MADV_HUGEPAGE) and for pages faulted in ahead
 // (MADV_POPULATE_WRITE, Linux 5.14); a system that refuses either only loses the gain.
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "utf.h"
+#include "platform/utf.h"
 
-#include "bytescan.h"
+#include "platform/bytescan.h"
 
 #include <algorithm>
 #include <cstdint>

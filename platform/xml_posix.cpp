@@ -1,8 +1,8 @@
 // parseXmlElements with expat, linked into the program so that it stays self-contained.
-#include "asciicase.h"
-#include "platform.h"
-#include "utf.h"
-#include "xmllines.h"
+#include "common/asciicase.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "platform/xmllines.h"
 
 #include <expat.h>
 

@@ -2,10 +2,10 @@
 // memory stream it reads from are loaded from the system folder when first needed (mingw-w64
 // ships no import library for XmlLite, and the program imports only the most basic DLLs), and
 // from there only, so that no DLL beside a project can stand in for them.
-#include "platform.h"
-#include "systemfunction.h"
-#include "utf.h"
-#include "xmllines.h"
+#include "platform/platform.h"
+#include "platform/systemfunction.h"
+#include "platform/utf.h"
+#include "platform/xmllines.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,9 +1,9 @@
-#include "codepage.h"
+#include "projectfile/codepage.h"
 
-#include "asciicase.h"
-#include "codepages.h"
-#include "platform.h"
-#include "projectfile.h"
+#include "common/asciicase.h"
+#include "platform/codepages.h"
+#include "platform/platform.h"
+#include "projectfile/projectfile.h"
 
 #include <algorithm>
 #include <array>

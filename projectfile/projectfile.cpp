@@ -1,9 +1,9 @@
-#include "projectfile.h"
+#include "projectfile/projectfile.h"
 
-#include "codepage.h"
-#include "codepages.h"
-#include "error.h"
-#include "utf.h"
+#include "common/error.h"
+#include "platform/codepages.h"
+#include "platform/utf.h"
+#include "projectfile/codepage.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "capacity.h"
-#include "linebreaks.h"
-#include "platform.h"
-#include "projecttext.h"
+#include "common/capacity.h"
+#include "common/linebreaks.h"
+#include "common/projecttext.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <iosfwd>

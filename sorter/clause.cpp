@@ -1,6 +1,6 @@
-#include "pascalsyntax.h"
+#include "sorter/pascalsyntax.h"
 
-#include "asciicase.h"
+#include "common/asciicase.h"
 
 namespace objpascal {
 

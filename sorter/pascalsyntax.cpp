@@ -1,7 +1,7 @@
-#include "pascalsyntax.h"
+#include "sorter/pascalsyntax.h"
 
-#include "asciicase.h"
-#include "unitscan.h"
+#include "common/asciicase.h"
+#include "common/unitscan.h"
 
 #include <algorithm>
 #include <cstdint>

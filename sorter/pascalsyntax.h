@@ -8,7 +8,7 @@
 // nextPiece is the one place that reads comments, directives and strings; everything else here
 // is built on it.
 
-#include "projecttext.h"
+#include "common/projecttext.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "sorter.h"
+#include "sorter/sorter.h"
 
-#include "asciicase.h"
-#include "capacity.h"
-#include "pascalsyntax.h"
-#include "prefetch.h"
-#include "summary.h"
-#include "textcase.h"
-#include "unitscan.h"
+#include "common/asciicase.h"
+#include "common/capacity.h"
+#include "common/prefetch.h"
+#include "common/unitscan.h"
+#include "sorter/pascalsyntax.h"
+#include "sorter/summary.h"
+#include "sorter/textcase.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capacity.h"
-#include "pascalsyntax.h"
-#include "projecttext.h"
+#include "common/capacity.h"
+#include "common/projecttext.h"
+#include "sorter/pascalsyntax.h"
 
 #include <cstddef>
 #include <optional>

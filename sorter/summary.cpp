@@ -1,6 +1,6 @@
-#include "summary.h"
+#include "sorter/summary.h"
 
-#include "pascalsyntax.h"
+#include "sorter/pascalsyntax.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 // The summary comment after a program's clause and the blank lines removed below it.
 
-#include "projecttext.h"
-#include "sorter.h"
+#include "common/projecttext.h"
+#include "sorter/sorter.h"
 
 #include <string>
 #include <vector>

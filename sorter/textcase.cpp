@@ -1,8 +1,8 @@
-#include "textcase.h"
+#include "sorter/textcase.h"
 
-#include "asciicase.h"
-#include "platform.h"
-#include "unitscan.h"
+#include "common/asciicase.h"
+#include "common/unitscan.h"
+#include "platform/platform.h"
 
 #include <cstdint>
 

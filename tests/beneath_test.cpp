@@ -1,6 +1,6 @@
-#include "clirun.h"
-#include "platform.h"
-#include "testfiles.h"
+#include "platform/platform.h"
+#include "tests/clirun.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

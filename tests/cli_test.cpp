@@ -1,10 +1,10 @@
-#include "cli.h"
-#include "clirun.h"
-#include "disk.h"
-#include "namedcase.h"
-#include "platformtexts.h"
-#include "testfiles.h"
-#include "walk.h"
+#include "cli/cli.h"
+#include "files/disk.h"
+#include "files/walk.h"
+#include "tests/clirun.h"
+#include "tests/namedcase.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 // Running kelvane-sort in-process, and making the small trees of files its tests work on.
 
-#include "cli.h"
-#include "platformshell.h"
-#include "testfiles.h"
+#include "cli/cli.h"
+#include "tests/platformshell.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

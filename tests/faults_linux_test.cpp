@@ -4,13 +4,13 @@
 // rewrite keeps of a file: owner, mode, extended attributes, hard links. tests/CMakeLists.txt
 // builds this file on Linux only.
 
-#include "cli.h"
-#include "error.h"
-#include "namedcase.h"
-#include "platform.h"
-#include "platformtexts.h"
-#include "projectfile.h"
-#include "testfiles.h"
+#include "cli/cli.h"
+#include "common/error.h"
+#include "platform/platform.h"
+#include "projectfile/projectfile.h"
+#include "tests/namedcase.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

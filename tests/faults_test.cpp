@@ -3,13 +3,13 @@
 // whole outcome: the message, the bytes on disk, and that nothing else is left behind. What
 // needs Linux's users, modes and mount namespaces is in faults_linux_test.cpp.
 
-#include "cli.h"
-#include "error.h"
-#include "namedcase.h"
-#include "platform.h"
-#include "platformtexts.h"
-#include "projectfile.h"
-#include "testfiles.h"
+#include "cli/cli.h"
+#include "common/error.h"
+#include "platform/platform.h"
+#include "projectfile/projectfile.h"
+#include "tests/namedcase.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "filehistory.h"
+#include "common/filehistory.h"
 
 #include <gtest/gtest.h>
 

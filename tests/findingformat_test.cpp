@@ -1,10 +1,10 @@
-#include "findingformat.h"
+#include "cli/findingformat.h"
 
-#include "clirun.h"
-#include "namedcase.h"
-#include "platformtexts.h"
-#include "testfiles.h"
-#include "walk.h"
+#include "files/walk.h"
+#include "tests/clirun.h"
+#include "tests/namedcase.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

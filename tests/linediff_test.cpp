@@ -1,8 +1,8 @@
 // lineDiff: the exact output on small cases, that it is the shortest diff and applies on random
 // ones, and that patch and git apply turn the first file into the second byte for byte.
 
-#include "linediff.h"
-#include "namedcase.h"
+#include "cli/linediff.h"
+#include "tests/namedcase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "clirun.h"
-#include "testfiles.h"
+#include "tests/clirun.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

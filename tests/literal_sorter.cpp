@@ -1,6 +1,6 @@
-#include "literal_sorter.h"
+#include "tests/literal_sorter.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <string>

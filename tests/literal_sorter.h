@@ -1,6 +1,6 @@
 #pragma once
 
-#include "projecttext.h"
+#include "common/projecttext.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,7 @@
 // A disk in memory for the rules over the disk: files, folders, links and FIFOs at absolute
 // paths written with "/".
 
-#include "disk.h"
+#include "files/disk.h"
 
 #include <map>
 #include <string>

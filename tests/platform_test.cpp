@@ -1,7 +1,7 @@
 // The platform seam as the portable code sees it: the same answers on every system.
 
-#include "platform.h"
-#include "utf.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // saving through the system's replace. KELVANE_EXPECTED_ACP names the code page the system is
 // expected to have (scripts/test-windows runs this program once per page).
 
-#include "platform.h"
-#include "platform_win32.h"
-#include "platformtexts.h"
-#include "testfiles.h"
-#include "utf.h"
+#include "platform/platform.h"
+#include "platform/platform_win32.h"
+#include "platform/utf.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // The shell the tests run the built program through: cmd on Windows, a POSIX shell elsewhere.
 // Its quoting and its exit status are the one thing about it that differs.
 
-#include "testfiles.h"
+#include "tests/testfiles.h"
 
 #include <cstdlib>
 #include <string>

@@ -13,7 +13,7 @@
 #endif
 #include <windows.h>
 
-#include "platform_win32.h"
+#include "platform/platform_win32.h"
 #else
 #include <cerrno>
 #include <system_error>

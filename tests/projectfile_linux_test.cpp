@@ -1,9 +1,9 @@
 // Project files on a Linux system: what the C library's modes and limits make of a save.
 // tests/CMakeLists.txt builds this file on Linux only.
 
-#include "projectfile.h"
-#include "projectfiledisk.h"
-#include "testfiles.h"
+#include "projectfile/projectfile.h"
+#include "tests/projectfiledisk.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

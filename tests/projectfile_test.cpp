@@ -1,9 +1,9 @@
-#include "error.h"
-#include "platformtexts.h"
-#include "projectfile.h"
-#include "projectfiledisk.h"
-#include "testfiles.h"
-#include "utf.h"
+#include "common/error.h"
+#include "platform/utf.h"
+#include "projectfile/projectfile.h"
+#include "tests/platformtexts.h"
+#include "tests/projectfiledisk.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // A test of project files on the disk, in a folder of its own that goes with the test.
 
-#include "testfiles.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 

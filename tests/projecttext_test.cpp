@@ -1,7 +1,7 @@
-#include "namedcase.h"
-#include "projecttext.h"
+#include "common/projecttext.h"
+#include "tests/namedcase.h"
 
-#include "linebreaks.h"
+#include "common/linebreaks.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Small helpers the window's tests use for files on disk and thrown errors, in Qt terms.
 
-#include "error.h"
+#include "common/error.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The Win32 window's settings store on the real registry, under a key of the test's own that
 // is removed afterwards: what it writes reads back, and what it did not write reads as missing.
 
-#include "registry.h"
+#include "winapp/registry.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 // tried in every place of a word and across a word's edge, and pairs of the values that matter
 // side by side.
 
-#include "bytescan.h"
-#include "unitscan.h"
+#include "common/unitscan.h"
+#include "platform/bytescan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "literal_sorter.h"
-#include "namedcase.h"
-#include "pascalsyntax.h"
-#include "platform.h"
-#include "sorter.h"
-#include "textcase.h"
-#include "utf.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "sorter/pascalsyntax.h"
+#include "sorter/sorter.h"
+#include "sorter/textcase.h"
+#include "tests/literal_sorter.h"
+#include "tests/namedcase.h"
 
 #include <gtest/gtest.h>
 

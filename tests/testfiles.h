@@ -4,7 +4,7 @@
 // themselves, and thrown errors. The C++ standard library only, so that they build wherever
 // the core does.
 
-#include "error.h"
+#include "common/error.h"
 
 #include <algorithm>
 #include <filesystem>

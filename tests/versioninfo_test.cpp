@@ -1,6 +1,6 @@
-#include "platformtexts.h"
-#include "utf.h"
-#include "versioninfo.h"
+#include "platform/utf.h"
+#include "tests/platformtexts.h"
+#include "versioninfo/versioninfo.h"
 
 #include <gtest/gtest.h>
 

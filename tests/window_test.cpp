@@ -1,16 +1,16 @@
 // The window's behaviour, on a fake window: the command states, the handlers, the notes, the
 // remembered settings and the error box, as both the Qt and the Win32 window run them.
 
-#include "design.h"
-#include "errorbox.h"
-#include "geometry.h"
-#include "mainform.h"
-#include "namedcase.h"
-#include "platformtexts.h"
-#include "testfiles.h"
-#include "texts.h"
-#include "utf.h"
-#include "versioninfo.h"
+#include "platform/utf.h"
+#include "tests/namedcase.h"
+#include "tests/platformtexts.h"
+#include "tests/testfiles.h"
+#include "versioninfo/versioninfo.h"
+#include "window/design.h"
+#include "window/errorbox.h"
+#include "window/geometry.h"
+#include "window/mainform.h"
+#include "window/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "versioninfo.h"
+#include "versioninfo/versioninfo.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdint>

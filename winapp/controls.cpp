@@ -1,8 +1,8 @@
-#include "controls.h"
+#include "winapp/controls.h"
 
-#include "capacity.h"
-#include "texts.h"
-#include "win32text.h"
+#include "common/capacity.h"
+#include "winapp/win32text.h"
+#include "window/texts.h"
 
 #include <algorithm>
 #include <string>

@@ -3,9 +3,9 @@
 // The Win32 window's controls: which window class, style and glyph stands for each control of
 // the design table, and how one is made and placed. Creation and layout both walk this table.
 
-#include "design.h"
-#include "holders.h"
-#include "resource.h"
+#include "winapp/holders.h"
+#include "winapp/resource.h"
+#include "window/design.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The program's entry on Windows: the common controls, the main window, the message loop.
 
-#include "main.h"
-#include "registry.h"
+#include "winapp/main.h"
+#include "winapp/registry.h"
 
 #include <windows.h>
 

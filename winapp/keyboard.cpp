@@ -1,12 +1,12 @@
 // The Win32 window's keyboard: the keys a dialog's controls take (IsDialogMessage), Enter on a
 // button and in the field, the completion of a typed name, and the editor's share of the keys.
 
-#include "keyboard.h"
+#include "winapp/keyboard.h"
 
-#include "main.h"
+#include "winapp/main.h"
 
-#include "resource.h"
-#include "win32text.h"
+#include "winapp/resource.h"
+#include "winapp/win32text.h"
 
 #include <commctrl.h>
 

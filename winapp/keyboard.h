@@ -2,8 +2,8 @@
 
 // The keys of the Win32 window beyond what its controls do by themselves.
 
-#include "design.h"
-#include "holders.h"
+#include "winapp/holders.h"
+#include "window/design.h"
 
 #include <windows.h>
 

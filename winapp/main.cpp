@@ -1,12 +1,12 @@
-#include "main.h"
+#include "winapp/main.h"
 
-#include "error.h"
-#include "keyboard.h"
-#include "platform_win32.h"
-#include "systemfunction.h"
-#include "texts.h"
-#include "utf.h"
-#include "win32text.h"
+#include "common/error.h"
+#include "platform/platform_win32.h"
+#include "platform/systemfunction.h"
+#include "platform/utf.h"
+#include "winapp/keyboard.h"
+#include "winapp/win32text.h"
+#include "window/texts.h"
 
 #include <commctrl.h>
 #include <commdlg.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controls.h"
-#include "holders.h"
-#include "mainform.h"
-#include "mainview.h"
+#include "winapp/controls.h"
+#include "winapp/holders.h"
+#include "window/mainform.h"
+#include "window/mainview.h"
 
 #include <windows.h>
 

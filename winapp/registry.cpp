@@ -1,6 +1,6 @@
-#include "registry.h"
+#include "winapp/registry.h"
 
-#include "win32text.h"
+#include "winapp/win32text.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filehistory.h"
-#include "geometry.h"
+#include "common/filehistory.h"
+#include "window/geometry.h"
 
 #include <array>
 #include <string_view>

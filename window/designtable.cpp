@@ -5,7 +5,7 @@
 // one control a line, in pixels at the design's 96 pixels per inch.
 //   kelvane-design-table
 
-#include "design.h"
+#include "window/design.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
-#include "errorbox.h"
+#include "window/errorbox.h"
 
-#include "asciicase.h"
-#include "error.h"
-#include "utf.h"
+#include "common/asciicase.h"
+#include "common/error.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "window/geometry.h"
 
 #include <algorithm>
 #include <cstdint>

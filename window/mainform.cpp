@@ -1,14 +1,14 @@
-#include "mainform.h"
+#include "window/mainform.h"
 
-#include "error.h"
-#include "errorbox.h"
-#include "filehistory.h"
-#include "projecttext.h"
-#include "texts.h"
-#include "utf.h"
-#include "versioninfo.h"
+#include "common/error.h"
+#include "common/filehistory.h"
+#include "common/projecttext.h"
+#include "platform/utf.h"
+#include "versioninfo/versioninfo.h"
+#include "window/errorbox.h"
+#include "window/texts.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <filesystem>
 

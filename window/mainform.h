@@ -1,11 +1,11 @@
 #pragma once
 
-#include "design.h"
-#include "mainview.h"
-#include "platform.h"
-#include "projectfile.h"
-#include "settings.h"
-#include "sorter.h"
+#include "platform/platform.h"
+#include "projectfile/projectfile.h"
+#include "sorter/sorter.h"
+#include "window/design.h"
+#include "window/mainview.h"
+#include "window/settings.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry.h"
+#include "window/geometry.h"
 
 #include <cstddef>
 #include <optional>

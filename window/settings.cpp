@@ -1,10 +1,10 @@
-#include "settings.h"
+#include "window/settings.h"
 
-#include "design.h"
-#include "error.h"
-#include "filehistory.h"
-#include "mainview.h"
-#include "utf.h"
+#include "common/error.h"
+#include "common/filehistory.h"
+#include "platform/utf.h"
+#include "window/design.h"
+#include "window/mainview.h"
 
 #include <algorithm>
 

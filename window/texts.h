@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pascalsyntax.h"
+#include "sorter/pascalsyntax.h"
 
 #include <string>
 #include <string_view>

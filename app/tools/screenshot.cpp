@@ -2,9 +2,9 @@
 // README. Settings go to a throw-away file, so a real user's are never read or touched.
 //   kelvane-screenshot PROJECT.dpr OUT.png
 
-#include "dialogs.h"
-#include "main.h"
-#include "propstorage.h"
+#include "app/dialogs.h"
+#include "app/main.h"
+#include "app/propstorage.h"
 
 #include <QApplication>
 #include <QComboBox>

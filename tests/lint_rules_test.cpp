@@ -1,15 +1,15 @@
 // The rules of lint over a disk in memory: what is found, at what level, on which line, and how
 // often the disk is read.
 
-#include "dproj.h"
-#include "lint.h"
-#include "memorydisk.h"
-#include "namedcase.h"
-#include "platform.h"
-#include "printedname.h"
-#include "projecttext.h"
-#include "utf.h"
-#include "walk.h"
+#include "common/projecttext.h"
+#include "files/printedname.h"
+#include "files/walk.h"
+#include "lint/dproj.h"
+#include "lint/lint.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "tests/memorydisk.h"
+#include "tests/namedcase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "printedname.h"
+#include "files/printedname.h"
 
 #include <algorithm>
 #include <filesystem>

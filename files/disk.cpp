@@ -1,7 +1,7 @@
-#include "disk.h"
+#include "files/disk.h"
 
-#include "platform.h"
-#include "walk.h"
+#include "files/walk.h"
+#include "platform/platform.h"
 
 #include <system_error>
 

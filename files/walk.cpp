@@ -1,9 +1,9 @@
-#include "walk.h"
+#include "files/walk.h"
 
-#include "asciicase.h"
-#include "disk.h"
-#include "platform.h"
-#include "printedname.h"
+#include "common/asciicase.h"
+#include "files/disk.h"
+#include "files/printedname.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <map>
