@@ -84,11 +84,10 @@ std::string reasonOf(const Error &e, const std::string &file, std::size_t inputS
     case ErrorKind::TooLarge: {
         // The limit is the editor's, in characters; the size is the one a person sees of the
         // file, or what was read of a stream, which reading stops short of its end.
-        std::error_code unknown;
-        std::uintmax_t size = 0;
+        std::uint64_t size = 0;
         if (file != "-" && disk.kindOf(pathOf(file)) == DiskInterface::Kind::File)
-            size = std::filesystem::file_size(pathOf(file), unknown);
-        const bool fromStream = size == 0 || unknown;
+            size = platform::fileSize(file).value_or(0);
+        const bool fromStream = size == 0;
         const bool cut = fromStream && inputSize >= readLimit;
         return e.message() + " (the limit is " + std::to_string(MemoCapacity / (1024 * 1024))
                 + " Mi characters with CR LF breaks; "
@@ -105,18 +104,6 @@ std::string reasonOf(const Error &e, const std::string &file, std::size_t inputS
     default:
         return e.message();
     }
-}
-
-// Whether the file `name` has no write permission for anyone: read-only, as the read-only
-// attribute makes a file on Windows.
-bool isReadOnly(const std::string &name)
-{
-    using std::filesystem::perms;
-    std::error_code error;
-    const perms permissions = std::filesystem::status(pathOf(name), error).permissions();
-    return !error
-            && (permissions & (perms::owner_write | perms::group_write | perms::others_write))
-            == perms::none;
 }
 
 class Runner
@@ -297,10 +284,7 @@ ExitCode Runner::run(const std::vector<std::string> &args)
 // run has come to.
 void Runner::endFindings()
 {
-    std::error_code unknown;
-    const std::filesystem::path current = std::filesystem::current_path(unknown);
-    outputAll(m_findings.end(exitCode(), KELVANE_VERSION,
-                             unknown ? std::filesystem::path() : current));
+    outputAll(m_findings.end(exitCode(), KELVANE_VERSION, m_folders.currentFolder()));
 }
 
 std::string Runner::readInput(const std::string &file)
@@ -337,13 +321,12 @@ FileRewrite Runner::loadAndSort(const std::string &file)
     // file, and all of it is written: made ready in one step, it spares a page fault per page.
     // A file of more bytes than the editor takes characters may still be refused as too large
     // once read, so no more than that is made ready for it, and only as it is used.
-    std::error_code unknownSize;
-    const std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, unknownSize);
-    if (!unknownSize) {
-        const auto mostLoaded = std::uintmax_t(MemoCapacity);
-        platform::prepareMemory(std::size_t(std::min(size, mostLoaded)) * 6,
-                                size <= mostLoaded ? platform::MemoryUse::AllAtOnce
-                                                   : platform::MemoryUse::AsTheWorkGoes);
+    if (const std::optional<std::uint64_t> size =
+                file == "-" ? std::nullopt : platform::fileSize(file)) {
+        const auto mostLoaded = std::uint64_t(MemoCapacity);
+        platform::prepareMemory(std::size_t(std::min(*size, mostLoaded)) * 6,
+                                *size <= mostLoaded ? platform::MemoryUse::AllAtOnce
+                                                    : platform::MemoryUse::AsTheWorkGoes);
     }
     std::string bytes = readInput(file);
     LoadedText loaded = loadProjectText(bytes, m_arguments.codePage);
@@ -473,7 +456,7 @@ void Runner::rewriteOrReport(const std::string &file, const FileRewrite &rewrite
             writeProjectFile(file, result, m_beneath);
         } catch (const Error &e) {
             // The system's reason says only that permission is denied; the user's fix differs.
-            if (e.kind() == ErrorKind::CannotCreate && isReadOnly(file))
+            if (e.kind() == ErrorKind::CannotCreate && platform::isReadOnly(file))
                 throw Error::cannotCreate(platform::fullPath(file), "The file is read-only");
             throw;
         }

@@ -94,6 +94,14 @@ struct FileStamp
 // system can look into.
 std::optional<FileStamp> fileStamp(const std::string &name);
 
+// The size of the regular file `name` stands for, following links; nothing for anything else,
+// or when it cannot be told.
+std::optional<std::uint64_t> fileSize(const std::string &name);
+
+// Whether nobody may write the file `name` stands for, following links: the read-only attribute
+// on Windows, no write permission for anyone on POSIX.
+bool isReadOnly(const std::string &name);
+
 // What a name stands for.
 enum class NodeKind {
     Missing, // nothing, or a link that leads nowhere

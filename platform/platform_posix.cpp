@@ -792,6 +792,20 @@ std::optional<FileStamp> fileStamp(const std::string &name)
     return stampOf(info);
 }
 
+std::optional<std::uint64_t> fileSize(const std::string &name)
+{
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return std::uint64_t(info.st_size);
+}
+
+bool isReadOnly(const std::string &name)
+{
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     struct stat first, second;

@@ -490,6 +490,20 @@ std::optional<FileStamp> fileStamp(const std::string &name)
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> fileSize(const std::string &name)
+{
+    const std::optional<BY_HANDLE_FILE_INFORMATION> information = fileInformation(name);
+    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return std::uint64_t(information->nFileSizeHigh) << 32 | information->nFileSizeLow;
+}
+
+bool isReadOnly(const std::string &name)
+{
+    const std::optional<BY_HANDLE_FILE_INFORMATION> information = fileInformation(name);
+    return information && (information->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     const std::optional<BY_HANDLE_FILE_INFORMATION> first = fileInformation(a);

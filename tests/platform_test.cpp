@@ -2,10 +2,13 @@
 
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "tests/testfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace {
@@ -414,4 +417,25 @@ TEST(Xml, ReadsPlainDocumentsAsTheParserDoes)
                 bothRead(document, round % 5 == 0 ? std::vector<std::u16string>{} : kept);
         ASSERT_EQ(read, parsed) << document;
     }
+}
+
+// A name is taken as UTF-8 on every system: on Windows a name the ANSI code page cannot hold
+// must still be found.
+TEST(Disk, TellsTheSizeAndTheReadOnlyStateOfAFileByItsUtf8Name)
+{
+    const TemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name =
+            dir.filePath("\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb5\xd0\xba\xd1\x82 \xe2\x82\xac.dpr");
+    std::ofstream(toPath(name), std::ios::binary) << "program P;";
+    EXPECT_EQ(platform::fileSize(name), std::optional<std::uint64_t>(10));
+    EXPECT_FALSE(platform::isReadOnly(name));
+    std::filesystem::permissions(
+            toPath(name), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_TRUE(platform::isReadOnly(name));
+    std::filesystem::permissions(toPath(name), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add); // so that it can go
+    EXPECT_EQ(platform::fileSize(dir.path()), std::nullopt); // a folder has no size of its own
+    EXPECT_EQ(platform::fileSize(dir.filePath("missing.dpr")), std::nullopt);
+    EXPECT_FALSE(platform::isReadOnly(dir.filePath("missing.dpr")));
 }
