@@ -1,6 +1,7 @@
 #include "lint/foldercache.h"
 
 #include "common/asciicase.h"
+#include "common/quickorder.h"
 #include "files/walk.h"
 #include "lint/unitpaths.h"
 #include "platform/platform.h"

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/projecttext.h"
+#include "common/quickorder.h"
 #include "files/printedname.h"
 #include "files/walk.h"
 #include "lint/dproj.h"

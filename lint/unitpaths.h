@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,22 +30,6 @@ struct PathPart
 std::vector<PathPart> partsOf(std::u16string_view path);
 // The same into `parts`, whose room is reused.
 void partsOf(std::u16string_view path, std::vector<PathPart> &parts);
-
-// An order of texts that is quick to tell: by their lengths, then by their code units' bytes.
-// For texts looked up among others; nothing is shown in it.
-inline bool quickLess(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
-}
-
-// Whether `a` and `b` are the same text, told as quickly.
-inline bool sameText(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size()
-            && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
 
 // The names of `path`, without empty ones.
 std::vector<std::u16string_view> namesOf(std::u16string_view path);
