@@ -7,7 +7,7 @@
 #include <vector>
 
 // The text of unit paths as Delphi reads them: "\" and "/" both separators, names between
-// them. FolderCache finds them on the disk.
+// them. PathResolver finds them on the disk.
 
 // Whether Delphi's path `path` (as it stands in the file) is one that lint cannot check: it
 // starts with "\" or "/", has a drive letter, or holds "$(" (a build variable). Nothing for one
@@ -20,6 +20,9 @@ std::u16string_view lastName(std::u16string_view path);
 // `text` as a Pascal string holds it, every apostrophe doubled; and back.
 std::u16string doubledApostrophes(std::u16string_view text);
 std::u16string singleApostrophes(std::u16string_view text);
+
+// What the compilers add to a unit path that names no file, in the order they try them.
+inline constexpr std::u16string_view sourceExtensions[] = { u".pas", u".pp" };
 
 // A path's parts: the names between separators, with where each stands in the path.
 struct PathPart
