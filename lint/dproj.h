@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lint/foldercache.h"
+#include "files/foldercache.h"
 #include "platform/platform.h"
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/projecttext.h"
+#include "common/quickorder.h"
 #include "files/printedname.h"
 #include "files/walk.h"
 #include "lint/dproj.h"
@@ -109,7 +110,7 @@ struct Linter::Project
         std::u16string_view path;
         std::u16string single;
         bool checkable = false;
-        std::optional<FolderCache::Resolved> resolved;
+        std::optional<PathResolver::Resolved> resolved;
     };
     // A finding, with the entry it belongs to or comes before (past the entries: one after the
     // last line of the project file's, then the .dproj's), so that the checks, run one after
@@ -200,7 +201,7 @@ std::optional<Dproj> dprojOf(FolderCache &folders, const fs::path &folder, const
 
 Linter::Linter(FolderCache &folders, Report report, Say note, Say error)
     : m_report(std::move(report)), m_note(std::move(note)), m_error(std::move(error)),
-      m_folders(folders)
+      m_folders(folders), m_paths(folders), m_hints(folders)
 { }
 
 void Linter::add(Project &project, std::size_t entry, long line, Rule rule, std::u16string message)
@@ -320,7 +321,7 @@ void Linter::resolveEntries(Project &project, const LintOptions &options)
             continue;
         }
         entry.checkable = true;
-        entry.resolved = m_folders.resolveUnit(project.folder, entry.path);
+        entry.resolved = m_paths.resolveUnit(project.folder, entry.path);
     }
 }
 
@@ -346,7 +347,7 @@ std::optional<std::u16string> Linter::foundFor(const Project &project, std::size
     const std::u16string_view fileName = lastName(project.entries[entry].path);
     if (fileName.empty())
         return std::nullopt;
-    return m_folders.findBelowRoot(project.folder, fileName);
+    return m_hints.findBelowRoot(project.folder, fileName);
 }
 
 // A path that leads to a file spelt otherwise on disk.
@@ -376,11 +377,11 @@ struct ComparedBy
 // `resolved` compared by the file after links when `afterLinks`, as a project where a link
 // stands on some path's way must be: the file's entry alone tells apart a link and its target.
 ComparedBy comparedBy(std::u16string_view path,
-                      const std::optional<FolderCache::Resolved> &resolved,
-                      std::vector<std::u16string> &spellings, FolderCache &folders, bool afterLinks)
+                      const std::optional<PathResolver::Resolved> &resolved,
+                      std::vector<std::u16string> &spellings, PathResolver &paths, bool afterLinks)
 {
     if (resolved)
-        return { (afterLinks ? folders.fileAfterLinks(*resolved) : resolved->file) + 1, 0 };
+        return { (afterLinks ? paths.fileAfterLinks(*resolved) : resolved->file) + 1, 0 };
     spellings.push_back(unitKey(path));
     return { 0, spellings.size() - 1 };
 }
@@ -421,8 +422,8 @@ void Linter::checkDproj(Project &project)
     std::sort(entryOf.begin(), entryOf.end(), pathOrder);
     // Where each unit of the .dproj leads: an entry's resolution, or one of its own.
     const std::vector<DprojUnit> &units = project.dproj->units;
-    std::vector<std::optional<FolderCache::Resolved>> ownResolved(units.size());
-    std::vector<const std::optional<FolderCache::Resolved> *> unitResolved(units.size());
+    std::vector<std::optional<PathResolver::Resolved>> ownResolved(units.size());
+    std::vector<const std::optional<PathResolver::Resolved> *> unitResolved(units.size());
     for (std::size_t k = 0; k < units.size(); ++k) {
         const std::u16string_view path = units[k].path;
         const auto same = std::lower_bound(entryOf.begin(), entryOf.end(),
@@ -432,10 +433,10 @@ void Linter::checkDproj(Project &project)
             continue;
         }
         if (!uncheckable(path))
-            ownResolved[k] = m_folders.resolveUnit(project.folder, path);
+            ownResolved[k] = m_paths.resolveUnit(project.folder, path);
         unitResolved[k] = &ownResolved[k];
     }
-    const auto throughLink = [](const std::optional<FolderCache::Resolved> &resolved) {
+    const auto throughLink = [](const std::optional<PathResolver::Resolved> &resolved) {
         return resolved && resolved->throughLink;
     };
     const bool afterLinks =
@@ -446,7 +447,7 @@ void Linter::checkDproj(Project &project)
     dprojKeys.reserve(units.size());
     for (std::size_t k = 0; k < units.size(); ++k)
         dprojKeys.push_back(
-                comparedBy(units[k].path, *unitResolved[k], spellings, m_folders, afterLinks));
+                comparedBy(units[k].path, *unitResolved[k], spellings, m_paths, afterLinks));
     const std::vector<ComparedBy> listed = sorted(dprojKeys);
     std::vector<ComparedBy> entryKeys;
     entryKeys.reserve(project.entries.size());
@@ -457,8 +458,7 @@ void Linter::checkDproj(Project &project)
             joinedNames.insert(platform::upperCase(entry.clause.name));
             continue;
         }
-        entryKeys.push_back(
-                comparedBy(entry.path, entry.resolved, spellings, m_folders, afterLinks));
+        entryKeys.push_back(comparedBy(entry.path, entry.resolved, spellings, m_paths, afterLinks));
         if (!holds(listed, entryKeys.back()))
             add(project, i, entry.clause.line + 1, Rule::NotInDproj,
                 u"not in " + utf::fromUtf8(project.dproj->fileName) + u": "
@@ -508,7 +508,7 @@ std::optional<std::u16string> Linter::fixOf(const Project &project, std::size_t 
         // A file that is there but never offered is no reason to say there is none.
         const std::u16string_view fileName = lastName(entry.path);
         const bool withheld =
-                !fileName.empty() && m_folders.withheldBelowRoot(project.folder, fileName);
+                !fileName.empty() && m_hints.withheldBelowRoot(project.folder, fileName);
         leftAlone(withheld ? "unit file not found, and the one file of its name under the "
                              "project's root has a control character in its path, which is "
                              "never written into a unit path: "

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "lint/foldercache.h"
+#include "files/foldercache.h"
+#include "lint/hintindex.h"
+#include "lint/pathresolver.h"
 #include "platform/platform.h"
 #include "sorter/pascalsyntax.h"
 
@@ -112,6 +114,8 @@ private:
     Say m_note;
     Say m_error;
     FolderCache &m_folders;
+    PathResolver m_paths; // where the entries' paths lead
+    HintIndex m_hints; // the file offered for a missing one
     std::set<std::filesystem::path> m_unreadableDprojs; // those whose error was said
     // The folder part of the last project file's name as written, and its folder.
     std::optional<std::string> m_lastFolderPart;

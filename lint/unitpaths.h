@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The text of unit paths as Delphi reads them: "\" and "/" both separators, names between
-// them. FolderCache finds them on the disk.
+// them. PathResolver finds them on the disk.
 
 // Whether Delphi's path `path` (as it stands in the file) is one that lint cannot check: it
 // starts with "\" or "/", has a drive letter, or holds "$(" (a build variable). Nothing for one
@@ -21,6 +21,9 @@ std::u16string_view lastName(std::u16string_view path);
 std::u16string doubledApostrophes(std::u16string_view text);
 std::u16string singleApostrophes(std::u16string_view text);
 
+// What the compilers add to a unit path that names no file, in the order they try them.
+inline constexpr std::u16string_view sourceExtensions[] = { u".pas", u".pp" };
+
 // A path's parts: the names between separators, with where each stands in the path.
 struct PathPart
 {
@@ -30,22 +33,6 @@ struct PathPart
 std::vector<PathPart> partsOf(std::u16string_view path);
 // The same into `parts`, whose room is reused.
 void partsOf(std::u16string_view path, std::vector<PathPart> &parts);
-
-// An order of texts that is quick to tell: by their lengths, then by their code units' bytes.
-// For texts looked up among others; nothing is shown in it.
-inline bool quickLess(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
-}
-
-// Whether `a` and `b` are the same text, told as quickly.
-inline bool sameText(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size()
-            && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
 
 // The names of `path`, without empty ones.
 std::vector<std::u16string_view> namesOf(std::u16string_view path);
