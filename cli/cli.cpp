@@ -8,6 +8,7 @@
 #include "common/linebreaks.h"
 #include "common/projecttext.h"
 #include "files/disk.h"
+#include "files/foldercache.h"
 #include "files/printedname.h"
 #include "files/walk.h"
 #include "lint/lint.h"
@@ -199,7 +200,7 @@ private:
     std::istream &m_in;
     Terminals m_terminals;
     RealDisk m_disk;
-    FolderCache m_folders; // lint's view of the disk, which its walks share
+    FolderCache m_folders; // the disk as the run reads it: the walks and lint share its listings
     Linter m_linter;
     Arguments m_arguments;
     SortOptions m_sortOptions;
