@@ -1,8 +1,10 @@
 // The platform seam on Windows, in Win32 and the C++ standard library only: the system's own
 // conversions for the ANSI code pages and its user-locale upper case, files opened while
-// others may read them, and the executable's version resource.
+// others may read them, and the executable's version resource. Saves, and reads below a held
+// folder, are in beneath_win32.cpp.
 
 #include "platform/platform_win32.h"
+#include "platform/handle_win32.h"
 #include "platform/platform.h"
 
 #include "platform/codepages.h"
@@ -18,14 +20,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <iostream>
-#include <random>
 #include <streambuf>
 #include <string_view>
 #include <utility>
@@ -41,6 +41,7 @@ std::wstring wide(std::u16string_view text)
     return std::wstring(text.begin(), text.end());
 }
 
+using win32::Handle;
 using win32::narrow;
 using win32::wideName;
 
@@ -60,102 +61,6 @@ int toPage(unsigned page, std::u16string_view text, char *out, int outSize)
     return usedDefault ? 0 : length;
 }
 
-struct Handle
-{
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    ~Handle() { close(); }
-    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
-    bool close()
-    {
-        const bool closed = !valid() || CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-};
-
-bool writeAll(HANDLE file, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        // WriteFile takes a DWORD count; write big files in pieces well below its limit.
-        const DWORD want = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD wrote = 0;
-        if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote == 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-}
-
-WriteResult failed(WriteResult::Status status, DWORD code)
-{
-    return { status, win32::errorText(code) };
-}
-
-WriteResult notRegular()
-{
-    return { WriteResult::Status::CannotCreate, std::string(notARegularFile) };
-}
-
-// The file a name stands for: the target of a symbolic link (the link itself stays), else the
-// full name (a file yet to be created).
-std::wstring resolvedTarget(const std::wstring &name)
-{
-    Handle file{ CreateFileW(name.c_str(), 0,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
-    if (file.valid()) {
-        std::vector<wchar_t> buffer(MAX_PATH);
-        for (;;) {
-            const DWORD length = GetFinalPathNameByHandleW(
-                    file.handle, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
-            if (length == 0)
-                break;
-            if (length < buffer.size())
-                return std::wstring(buffer.data(), length);
-            buffer.resize(length + 1);
-        }
-    }
-    const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return name;
-    std::wstring full(length, L'\0');
-    full.resize(GetFullPathNameW(name.c_str(), length, full.data(), nullptr));
-    return full;
-}
-
-std::wstring folderOf(const std::wstring &path)
-{
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
-}
-
-// What an existing file is, as far as writing it goes.
-struct Existing
-{
-    DWORD attributes = 0;
-    DWORD links = 1;
-    bool disk = true; // a file on a disk, not a device or a pipe
-};
-
-std::optional<Existing> inspect(const std::wstring &target)
-{
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return std::nullopt;
-    Existing existing{ attributes };
-    Handle file{ CreateFileW(target.c_str(), 0,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
-    BY_HANDLE_FILE_INFORMATION information;
-    if (file.valid()) {
-        existing.disk = GetFileType(file.handle) == FILE_TYPE_DISK;
-        if (GetFileInformationByHandle(file.handle, &information))
-            existing.links = information.nNumberOfLinks;
-    }
-    return existing;
-}
-
 // The system's record of the file `name` stands for, after following links: its attributes and
 // its identity. Opened for no access at all, which needs no right to its content and does not
 // conflict with those who hold it open.
@@ -170,189 +75,6 @@ std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::string &nam
     if (!file.valid() || !GetFileInformationByHandle(file.handle, &information))
         return std::nullopt;
     return information;
-}
-
-// The reason why the existing file may not be written at all; nothing when it may. The
-// read-only attribute binds everyone, although the folder would let a new file replace it.
-std::optional<WriteResult> refusal(const Existing &existing)
-{
-    if ((existing.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-        return failed(WriteResult::Status::CannotCreate, ERROR_ACCESS_DENIED);
-    if (!existing.disk)
-        return notRegular();
-    return std::nullopt;
-}
-
-// A new, empty, hidden file in `folder`, under a random name of bounded length that says which
-// program left it, should a kill leave it behind; created only if it is new, so that nobody
-// can have planted it.
-struct Temporary
-{
-    Handle file;
-    std::wstring path;
-    DWORD error = ERROR_SUCCESS; // why it could not be created
-};
-
-void createTemporary(const std::wstring &folder, Temporary &temporary)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && !temporary.file.valid(); ++attempt) {
-        wchar_t name[24];
-        std::swprintf(name, 24, L"\\.kelvane-%08x", unsigned(random()));
-        temporary.path = folder + name;
-        temporary.file.handle = CreateFileW(temporary.path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                            CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        temporary.error = temporary.file.valid() ? ERROR_SUCCESS : GetLastError();
-        if (temporary.error != ERROR_FILE_EXISTS && temporary.error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-}
-
-// Writes `bytes` to the temporary file, puts them on the disk and unhides the file, which is
-// about to take the real one's name.
-bool writeAndFlush(Temporary &temporary, std::string_view bytes)
-{
-    return writeAll(temporary.file.handle, bytes) && FlushFileBuffers(temporary.file.handle)
-            && temporary.file.close()
-            && SetFileAttributesW(temporary.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-// Replaces the existing file `target` by a temporary sibling holding `bytes`: ReplaceFileW
-// keeps the old file's attributes, security and streams. Nothing, with nothing changed,
-// where the file has other names or the folder takes no new file.
-std::optional<WriteResult> replaceAtomically(const std::wstring &target, const Existing &existing,
-                                             std::string_view bytes)
-{
-    if (existing.links != 1)
-        return std::nullopt;
-    Temporary temporary;
-    createTemporary(folderOf(target), temporary);
-    if (!temporary.file.valid())
-        return std::nullopt;
-    const auto fail = [&](DWORD code) {
-        temporary.file.close();
-        DeleteFileW(temporary.path.c_str());
-        return std::optional(failed(WriteResult::Status::WriteFailed, code));
-    };
-    if (!writeAndFlush(temporary, bytes))
-        return fail(GetLastError());
-    // A file another program holds without letting it be replaced fails the save before the
-    // system's replace is tried: that would leave a backup copy of its own behind on some
-    // systems.
-    Handle replaceable{ CreateFileW(target.c_str(), DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
-    if (!replaceable.valid())
-        return fail(GetLastError());
-    replaceable.close();
-    // Where the file system cannot keep what ReplaceFileW keeps, the file is moved over it.
-    if (!ReplaceFileW(target.c_str(), temporary.path.c_str(), nullptr,
-                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-        && !MoveFileExW(temporary.path.c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(GetLastError());
-    return WriteResult{};
-}
-
-// Sets the end of `file` at `length`; growing it reserves the room on the disk.
-bool setLength(HANDLE file, std::size_t length)
-{
-    LARGE_INTEGER end;
-    end.QuadPart = LONGLONG(length);
-    return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
-// Writes `bytes` over the existing file `target`: everything it carries stays, and so do its
-// other names. Its new length is reserved first, so that a full disk leaves the old file
-// whole; success only once the bytes are on the disk.
-WriteResult writeInPlace(const std::wstring &target, std::string_view bytes)
-{
-    Handle file{ CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr) };
-    if (!file.valid())
-        return failed(WriteResult::Status::CannotCreate, GetLastError());
-    LARGE_INTEGER old;
-    if (!GetFileSizeEx(file.handle, &old))
-        return failed(WriteResult::Status::WriteFailed, GetLastError());
-    if (LONGLONG(bytes.size()) > old.QuadPart && !setLength(file.handle, bytes.size())) {
-        const DWORD code = GetLastError();
-        setLength(file.handle, std::size_t(old.QuadPart)); // the old length, should it have moved
-        return failed(WriteResult::Status::WriteFailed, code);
-    }
-    if (!SetFilePointerEx(file.handle, {}, nullptr, FILE_BEGIN) || !writeAll(file.handle, bytes)
-        || !setLength(file.handle, bytes.size()) || !FlushFileBuffers(file.handle) || !file.close())
-        return failed(WriteResult::Status::WriteFailed, GetLastError());
-    return {};
-}
-
-// Writes `bytes` as the new file `target`, through a temporary sibling moved to its name.
-WriteResult writeNewFile(const std::wstring &target, std::string_view bytes)
-{
-    Temporary temporary;
-    createTemporary(folderOf(target), temporary);
-    if (!temporary.file.valid())
-        return failed(WriteResult::Status::CannotCreate, temporary.error);
-    if (!writeAndFlush(temporary, bytes)
-        || !MoveFileExW(temporary.path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD code = GetLastError();
-        temporary.file.close();
-        DeleteFileW(temporary.path.c_str());
-        return failed(WriteResult::Status::WriteFailed, code);
-    }
-    return {};
-}
-
-// Writes `bytes` as the whole of the file `target`, a full path with every link followed.
-WriteResult writeTarget(const std::wstring &target, std::string_view bytes)
-{
-    const std::optional<Existing> existing = inspect(target);
-    if (!existing)
-        return writeNewFile(target, bytes);
-    if (std::optional<WriteResult> refused = refusal(*existing))
-        return std::move(*refused);
-    if (std::optional<WriteResult> replaced = replaceAtomically(target, *existing, bytes))
-        return std::move(*replaced);
-    return writeInPlace(target, bytes);
-}
-
-// The path the system has for the open `handle` now; empty when it cannot tell.
-std::wstring finalPath(HANDLE handle)
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()),
-                                                       FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            return std::wstring(buffer.data(), length);
-        buffer.resize(length + 1);
-    }
-}
-
-// Whether `path` lies below the folder `folder`, both final paths, compared as the system
-// compares names.
-bool liesBelow(const std::wstring &path, const std::wstring &folder)
-{
-    if (folder.empty() || path.size() <= folder.size())
-        return false;
-    const bool separated = folder.back() == L'\\' || path[folder.size()] == L'\\';
-    return separated
-            && CompareStringOrdinal(path.data(), int(folder.size()), folder.data(),
-                                    int(folder.size()), TRUE)
-            == CSTR_EQUAL;
-}
-
-// The held folder's path now, with the file's path below it joined on.
-std::wstring joinedBelow(const Folder &folder, const std::string &relative, std::wstring &root)
-{
-    root = finalPath(std::bit_cast<HANDLE>(folder.handle()));
-    std::wstring joined = root;
-    if (!joined.empty() && joined.back() != L'\\')
-        joined += L'\\';
-    for (const wchar_t c : wideName(relative))
-        joined += c == L'/' ? L'\\' : c;
-    return joined;
 }
 
 } // namespace
@@ -521,56 +243,6 @@ HANDLE openToRead(const std::wstring &name)
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-std::optional<std::string> readOpened(const Handle &file, std::size_t maxBytes, std::string &reason,
-                                      FileKind kinds, std::optional<FileStamp> *stamp = nullptr)
-{
-    const bool disk = GetFileType(file.handle) == FILE_TYPE_DISK;
-    if (kinds == FileKind::Regular && !disk) {
-        reason = notARegularFile;
-        return std::nullopt;
-    }
-    if (stamp != nullptr) {
-        // Others may read but not write while the handle is open, so these are the facts of
-        // the bytes read.
-        BY_HANDLE_FILE_INFORMATION information;
-        *stamp = disk && GetFileInformationByHandle(file.handle, &information)
-                ? std::optional(stampOf(information))
-                : std::nullopt;
-    }
-    // The size is a hint only: devices and pipes have none, and a file may grow while we read.
-    LARGE_INTEGER size{};
-    if (disk && !GetFileSizeEx(file.handle, &size)) {
-        reason = win32::errorText(GetLastError());
-        return std::nullopt;
-    }
-    std::string data(std::size_t(std::min<unsigned long long>(size.QuadPart, maxBytes)), '\0');
-    std::size_t done = 0;
-    while (done < maxBytes) {
-        // ReadFile takes a DWORD count; read big files in pieces well below its limit. Beyond
-        // the expected end, look for more without growing the buffer in advance.
-        char more[16 * 1024];
-        const bool expected = done < data.size();
-        char *const into = expected ? data.data() + done : more;
-        const std::size_t room =
-                expected ? data.size() - done : std::min(sizeof more, maxBytes - done);
-        DWORD got = 0;
-        if (!ReadFile(file.handle, into, DWORD(std::min<std::size_t>(room, 1u << 30)), &got,
-                      nullptr)) {
-            if (GetLastError() == ERROR_BROKEN_PIPE)
-                break; // the writer is done
-            reason = win32::errorText(GetLastError());
-            return std::nullopt;
-        }
-        if (got == 0)
-            break; // the end, or the file shrank while we read it: keep what is there
-        if (!expected)
-            data.append(more, got);
-        done += got;
-    }
-    data.resize(done);
-    return data;
-}
-
 } // namespace
 
 std::optional<std::string> readFile(const std::string &name, std::size_t maxBytes,
@@ -582,89 +254,7 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
         reason = win32::errorText(GetLastError());
         return std::nullopt;
     }
-    return readOpened(file, maxBytes, reason, kinds, stamp);
-}
-
-WriteResult writeFile(const std::string &name, std::string_view bytes)
-{
-    if (name.empty())
-        return failed(WriteResult::Status::CannotCreate, ERROR_PATH_NOT_FOUND);
-    return writeTarget(resolvedTarget(wideName(name)), bytes);
-}
-
-Folder::Folder(const std::string &name) : m_name(name)
-{
-    // Held with others free to do as they like with it, as Explorer holds a folder it shows.
-    const HANDLE folder = CreateFileW(wideName(name).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
-        m_reason = win32::errorText(GetLastError());
-        return;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(folder, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        m_reason = win32::errorText(ERROR_DIRECTORY);
-        CloseHandle(folder);
-        return;
-    }
-    m_handle = std::bit_cast<std::intptr_t>(folder);
-    m_resolved = narrow(finalPath(folder));
-}
-
-void Folder::close()
-{
-    if (m_handle != closed)
-        CloseHandle(std::bit_cast<HANDLE>(m_handle));
-    m_handle = closed;
-}
-
-// Windows looks a name up from its full path, not from a folder's handle; what the file opened
-// is, is told by the path the system has for its handle, which must lie below the held
-// folder's.
-std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes,
-                                    std::string &reason, FileKind kinds, bool *outside)
-{
-    if (outside)
-        *outside = false;
-    if (!beneath.folder.isOpen()) {
-        reason = beneath.folder.reason();
-        return std::nullopt;
-    }
-    std::wstring root;
-    const Handle file{ openToRead(joinedBelow(beneath.folder, beneath.relative, root)) };
-    if (!file.valid()) {
-        reason = win32::errorText(GetLastError());
-        return std::nullopt;
-    }
-    if (!liesBelow(finalPath(file.handle), root)) {
-        if (outside)
-            *outside = true;
-        reason = leadsOutside(beneath.folder);
-        return std::nullopt;
-    }
-    return readOpened(file, maxBytes, reason, kinds);
-}
-
-// The file's folder is held while it is written, with leave to read and write it but not to
-// delete it: then neither it nor a folder above it can be renamed or replaced before the new
-// file takes its place there. A handle without access to the folder's content would not count:
-// the system weighs the leaves of handles that have some.
-WriteResult writeFile(const Beneath &beneath, std::string_view bytes)
-{
-    if (!beneath.folder.isOpen())
-        return { WriteResult::Status::CannotCreate, beneath.folder.reason() };
-    std::wstring root;
-    const std::wstring target = resolvedTarget(joinedBelow(beneath.folder, beneath.relative, root));
-    const Handle folder{ CreateFileW(folderOf(target).c_str(), FILE_LIST_DIRECTORY,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr) };
-    if (!folder.valid())
-        return failed(WriteResult::Status::CannotCreate, GetLastError());
-    if (!liesBelow(target, root) || !liesBelow(target, finalPath(folder.handle)))
-        return { WriteResult::Status::CannotCreate, leadsOutside(beneath.folder) };
-    return writeTarget(target, bytes);
+    return win32::readOpened(file.handle, maxBytes, reason, kinds, stamp);
 }
 
 std::vector<std::string> commandLine(int argc, char *argv[])
@@ -800,6 +390,70 @@ std::optional<std::u16string> executableVersion()
 }
 
 namespace win32 {
+
+std::optional<std::string> readOpened(void *file, std::size_t maxBytes, std::string &reason,
+                                      FileKind kinds, std::optional<FileStamp> *stamp)
+{
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    if (kinds == FileKind::Regular && !disk) {
+        reason = notARegularFile;
+        return std::nullopt;
+    }
+    if (stamp != nullptr) {
+        // Others may read but not write while the handle is open, so these are the facts of
+        // the bytes read.
+        BY_HANDLE_FILE_INFORMATION information;
+        *stamp = disk && GetFileInformationByHandle(file, &information)
+                ? std::optional(stampOf(information))
+                : std::nullopt;
+    }
+    // The size is a hint only: devices and pipes have none, and a file may grow while we read.
+    LARGE_INTEGER size{};
+    if (disk && !GetFileSizeEx(file, &size)) {
+        reason = win32::errorText(GetLastError());
+        return std::nullopt;
+    }
+    std::string data(std::size_t(std::min<unsigned long long>(size.QuadPart, maxBytes)), '\0');
+    std::size_t done = 0;
+    while (done < maxBytes) {
+        // ReadFile takes a DWORD count; read big files in pieces well below its limit. Beyond
+        // the expected end, look for more without growing the buffer in advance.
+        char more[16 * 1024];
+        const bool expected = done < data.size();
+        char *const into = expected ? data.data() + done : more;
+        const std::size_t room =
+                expected ? data.size() - done : std::min(sizeof more, maxBytes - done);
+        DWORD got = 0;
+        if (!ReadFile(file, into, DWORD(std::min<std::size_t>(room, 1u << 30)), &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break; // the writer is done
+            reason = win32::errorText(GetLastError());
+            return std::nullopt;
+        }
+        if (got == 0)
+            break; // the end, or the file shrank while we read it: keep what is there
+        if (!expected)
+            data.append(more, got);
+        done += got;
+    }
+    data.resize(done);
+    return data;
+}
+
+// The path the system has for the open `handle` now; empty when it cannot tell.
+std::wstring finalPath(void *handle)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), DWORD(buffer.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(length + 1);
+    }
+}
 
 std::wstring wideName(const std::string &name)
 {

@@ -3,7 +3,10 @@
 // What the Windows branch of the platform seam offers beyond platform.h, to its own files and
 // tests. Windows only.
 
+#include "platform/platform.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +28,13 @@ std::size_t completeUtf8Length(std::string_view bytes);
 // resource of the module at `modulePath`; "0.0.0.0" when it has no such resource or value.
 // executableVersion() is this for the running program.
 std::u16string fileVersionText(const std::wstring &modulePath);
+
+// The path the system has for the open `handle` now ("\\?\C:\..."); empty when it cannot
+// tell.
+std::wstring finalPath(void *handle);
+
+// readFile's work on the open `file` (a HANDLE).
+std::optional<std::string> readOpened(void *file, std::size_t maxBytes, std::string &reason,
+                                      FileKind kinds, std::optional<FileStamp> *stamp = nullptr);
 
 } // namespace platform::win32

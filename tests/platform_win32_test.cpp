@@ -1,7 +1,7 @@
 // The Windows branch of the platform seam on a real Win32 (or Wine): the version resource the
 // program carries, the system's ANSI code page, reading files while others may read them, and
-// saving through the system's replace. KELVANE_EXPECTED_ACP names the code page the system is
-// expected to have (scripts/test-windows runs this program once per page).
+// saving through the handle of the file's folder. KELVANE_EXPECTED_ACP names the code page the
+// system is expected to have (scripts/test-windows runs this program once per page).
 
 #include "platform/platform.h"
 #include "platform/platform_win32.h"
@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -66,6 +70,40 @@ struct Other
 
     HANDLE handle;
 };
+
+// Wine's own name for itself, which Windows lacks.
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Makes the file `relative` below `root`, its folders too.
+void putFile(const std::string &root, const std::string &relative, std::string_view bytes)
+{
+    const std::filesystem::path path = toPath(root + "/" + relative);
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(writeBytes(pathString(path), bytes)) << pathString(path);
+}
+
+// The DACL of the file `name` in the system's words, "D:P(A;;FA;;;WD)".
+std::wstring daclText(const std::string &name)
+{
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetNamedSecurityInfoW(wide(name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &security)
+        != ERROR_SUCCESS)
+        return L"(unreadable)";
+    wchar_t *text = nullptr;
+    std::wstring result = L"(unconvertible)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                security, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = text;
+        LocalFree(text);
+    }
+    LocalFree(security);
+    return result;
+}
 
 } // namespace
 
@@ -328,4 +366,156 @@ TEST(Win32Files, ADeviceIsNoRegularFile)
     EXPECT_EQ(platform::readFile("NUL", 100, reason), std::nullopt);
     EXPECT_EQ(reason, platform::notARegularFile);
     EXPECT_EQ(platform::readFile("NUL", 100, reason, platform::FileKind::Any), "");
+}
+
+// A save gives the new file what the old one carried: its attributes (the archive mark joins
+// them, as with every write), its creation time where the system keeps it (Wine does not), and
+// its DACL; and it leaves no temporary file.
+TEST(Win32Files, ASaveKeepsTheAttributesCreationTimeAndDacl)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("kept.dpr");
+    ASSERT_TRUE(writeBytes(name, "old"));
+    const FILETIME created{ 0x12345600, 0x01C0A000 }; // in 2001
+    {
+        const Other file(name, FILE_WRITE_ATTRIBUTES);
+        ASSERT_TRUE(SetFileTime(file.handle, &created, nullptr, nullptr));
+    }
+    ASSERT_TRUE(
+            SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const std::optional<platform::FileStamp> old = platform::fileStamp(name);
+    ASSERT_TRUE(old);
+
+    platform::WriteResult written = platform::writeFile(name, "new");
+    EXPECT_EQ(written.status, platform::WriteResult::Status::Written) << written.reason;
+    EXPECT_EQ(fileBytes(name), "new");
+    EXPECT_NE(platform::fileStamp(name).value_or(*old).file, old->file) << "a new file";
+    EXPECT_EQ(GetFileAttributesW(wide(name).c_str()),
+              DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{ "kept.dpr" });
+    if (!underWine()) {
+        FILETIME creation{};
+        const Other file(name, FILE_READ_ATTRIBUTES);
+        ASSERT_TRUE(GetFileTime(file.handle, &creation, nullptr, nullptr));
+        EXPECT_EQ(creation.dwLowDateTime, created.dwLowDateTime);
+        EXPECT_EQ(creation.dwHighDateTime, created.dwHighDateTime);
+    }
+
+    // A DACL of the file's own, which takes nothing from its folder.
+    PSECURITY_DESCRIPTOR security = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1, &security, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted));
+    const DWORD set =
+            SetNamedSecurityInfoW(wide(name).data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr);
+    LocalFree(security);
+    ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+    const std::wstring oldDacl = daclText(name);
+    written = platform::writeFile(name, "newer");
+    EXPECT_EQ(written.status, platform::WriteResult::Status::Written) << written.reason;
+    EXPECT_EQ(fileBytes(name), "newer");
+    EXPECT_EQ(daclText(name), oldDacl);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{ "kept.dpr" });
+}
+
+// A file with a stream beside its data (a download's zone mark) is written in place: a new file
+// would come without it.
+TEST(Win32Files, AFileWithANamedStreamKeepsIt)
+{
+    TemporaryDir dir;
+    const std::string name = dir.filePath("marked.dpr");
+    ASSERT_TRUE(writeBytes(name, "old"));
+    if (!writeBytes(name + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n")
+        || entries(dir.path()).size() != 1)
+        GTEST_SKIP() << "no named streams here";
+    EXPECT_EQ(platform::writeFile(name, "new").status, platform::WriteResult::Status::Written);
+    EXPECT_EQ(fileBytes(name), "new");
+    EXPECT_EQ(fileBytes(name + ":Zone.Identifier"), "[ZoneTransfer]\r\nZoneId=3\r\n");
+}
+
+// ---- Below a held folder ---------------------------------------------------------------------
+
+// The held folder is moved away and another made at its path: a write below the held one goes to
+// it, wherever it is now, and never to the folder its old path names now; a read takes the held
+// one's file too. Wine goes on naming a handle by the path it was opened at, so that it cannot
+// tell where the held folder is now: there the write is refused instead.
+TEST(Win32Beneath, AWriteGoesToTheHeldFolderNotToWhatItsPathNamesNow)
+{
+    TemporaryDir dir;
+    const std::string held = dir.filePath("held"), moved = dir.filePath("moved");
+    putFile(held, "p.dpr", "old top");
+    putFile(held, "sub/p.dpr", "old");
+    const platform::Folder folder(held);
+    ASSERT_TRUE(folder.isOpen()) << folder.reason();
+    ASSERT_TRUE(MoveFileW(wide(held).c_str(), wide(moved).c_str()));
+    putFile(held, "p.dpr", "decoy top");
+    putFile(held, "sub/p.dpr", "decoy");
+
+    for (const char *relative : { "sub/p.dpr", "sub/new.dpr", "p.dpr" }) {
+        SCOPED_TRACE(relative);
+        const std::string was = fileBytes(moved + "/" + relative);
+        const platform::WriteResult written = platform::writeFile({ folder, relative }, "new");
+        if (underWine()) {
+            EXPECT_EQ(written.status, platform::WriteResult::Status::CannotCreate);
+            EXPECT_EQ(written.reason, platform::leadsOutside(folder));
+            EXPECT_EQ(fileBytes(moved + "/" + relative), was);
+        } else {
+            EXPECT_EQ(written.status, platform::WriteResult::Status::Written) << written.reason;
+            EXPECT_EQ(fileBytes(moved + "/" + relative), "new");
+        }
+        const std::string now = fileBytes(moved + "/" + relative);
+        std::string reason;
+        EXPECT_EQ(platform::readFile({ folder, relative }, 100, reason),
+                  now == "(unreadable)" ? std::nullopt : std::optional(now))
+                << reason;
+    }
+    EXPECT_EQ(fileBytes(held + "/p.dpr"), "decoy top");
+    EXPECT_EQ(fileBytes(held + "/sub/p.dpr"), "decoy");
+    EXPECT_EQ(entries(held), (std::vector<std::string>{ "p.dpr", "sub" }));
+    EXPECT_EQ(entries(held + "/sub"), std::vector<std::string>{ "p.dpr" });
+    const std::vector<std::string> below = entries(moved + "/sub");
+    EXPECT_TRUE(std::all_of(below.begin(), below.end(), [](const std::string &name) {
+        return name.ends_with(".dpr");
+    })) << "no temporary file left";
+}
+
+// A write below a held folder that fails leaves the file as it was and no temporary file beside
+// it, and says why.
+TEST(Win32Beneath, AFailedWriteLeavesTheFileAndNothingBesideIt)
+{
+    TemporaryDir dir;
+    const std::string held = dir.filePath("held");
+    putFile(held, "sub/p.dpr", "old");
+    const std::string name = held + "/sub/p.dpr";
+    const platform::Folder folder(held);
+    ASSERT_TRUE(folder.isOpen()) << folder.reason();
+    using Status = platform::WriteResult::Status;
+    const auto expectRefused = [&](const std::string &relative, Status status, DWORD error) {
+        const platform::WriteResult written = platform::writeFile({ folder, relative }, "new");
+        EXPECT_EQ(written.status, status) << relative;
+        EXPECT_EQ(written.reason, platformtexts::systemReason(error)) << relative;
+        EXPECT_EQ(fileBytes(name), "old");
+        EXPECT_EQ(entries(held + "/sub"), std::vector<std::string>{ "p.dpr" });
+        EXPECT_EQ(entries(held), std::vector<std::string>{ "sub" });
+    };
+    {
+        // Held by a program that does not let it be replaced: the rename fails.
+        const Other holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(holder.handle, INVALID_HANDLE_VALUE);
+        expectRefused("sub/p.dpr", Status::WriteFailed, ERROR_SHARING_VIOLATION);
+    }
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_READONLY));
+    expectRefused("sub/p.dpr", Status::CannotCreate, ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_NORMAL));
+    expectRefused("sub", Status::CannotCreate, ERROR_ACCESS_DENIED); // a folder
+    expectRefused("gone/p.dpr", Status::CannotCreate, ERROR_PATH_NOT_FOUND);
+    expectRefused("sub/p.dpr/x.dpr", Status::CannotCreate, ERROR_PATH_NOT_FOUND);
+
+    EXPECT_EQ(platform::writeFile({ folder, "sub/p.dpr" }, "new").status, Status::Written);
+    EXPECT_EQ(fileBytes(name), "new");
+    EXPECT_EQ(entries(held + "/sub"), std::vector<std::string>{ "p.dpr" });
 }
