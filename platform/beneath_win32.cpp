@@ -238,23 +238,36 @@ struct Existing
 {
     BY_HANDLE_FILE_INFORMATION information{};
     bool disk = true; // a file on a disk, not a device or a pipe
-    // Whether a new file can be given all that it carries: not where it has named streams
-    // beside its data, or a DACL that cannot be read.
+    // Whether a new file can be given all that it carries: not where its streams cannot be
+    // told, or its DACL cannot be read.
     bool carriable = true;
     bool security = false; // whether the volume keeps a DACL, then `dacl`
     Dacl dacl;
+    // The streams beside its data (a download's zone mark, say), each as ":name:$DATA".
+    std::vector<std::wstring> streams;
 };
 
-// Whether the file has streams beside its data (a download's zone mark, say); also when the
-// system cannot tell.
-bool hasNamedStreams(HANDLE file)
+// The names of the streams beside the file's data; nothing when the system cannot tell them.
+std::optional<std::vector<std::wstring>> namedStreams(HANDLE file)
 {
     std::vector<std::uint64_t> buffer(8 * 1024); // aligned for FILE_STREAM_INFO
     if (!GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(),
-                                      DWORD(buffer.size() * sizeof buffer[0])))
-        return GetLastError() != ERROR_HANDLE_EOF; // no stream at all
-    // One entry is the file's data alone.
-    return reinterpret_cast<const FILE_STREAM_INFO *>(buffer.data())->NextEntryOffset != 0;
+                                      DWORD(buffer.size() * sizeof buffer[0]))) {
+        if (GetLastError() == ERROR_HANDLE_EOF) // no stream at all
+            return std::vector<std::wstring>{};
+        return std::nullopt;
+    }
+    std::vector<std::wstring> streams;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(buffer.data());
+    for (std::size_t at = 0;;) {
+        const auto *entry = reinterpret_cast<const FILE_STREAM_INFO *>(bytes + at);
+        std::wstring name(entry->StreamName, entry->StreamNameLength / sizeof(wchar_t));
+        if (name != L"::$DATA") // the file's data itself
+            streams.push_back(std::move(name));
+        if (entry->NextEntryOffset == 0)
+            return streams;
+        at += entry->NextEntryOffset;
+    }
 }
 
 // What the open existing `file` carries.
@@ -270,8 +283,12 @@ Existing inspect(HANDLE file)
     DWORD volume = 0;
     if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &volume, nullptr, 0))
         volume = 0;
-    if ((volume & FILE_NAMED_STREAMS) != 0 && hasNamedStreams(file))
-        existing.carriable = false;
+    if ((volume & FILE_NAMED_STREAMS) != 0) {
+        if (std::optional<std::vector<std::wstring>> streams = namedStreams(file))
+            existing.streams = std::move(*streams);
+        else
+            existing.carriable = false;
+    }
     if ((volume & FILE_PERSISTENT_ACLS) != 0) {
         existing.security = true;
         existing.dacl = daclOf(file);
@@ -311,6 +328,7 @@ DWORD keptAttributes(DWORD old)
 struct Temporary
 {
     Handle file;
+    std::wstring name;
     DWORD error = ERROR_SUCCESS; // why it could not be created
 };
 
@@ -323,6 +341,7 @@ Temporary createTemporary(HANDLE folder, ACCESS_MASK access)
         std::swprintf(name, 24, L".kelvane-%08x", unsigned(random()));
         temporary.file = openFrom(folder, name, access | DELETE, 0, FILE_CREATE,
                                   FILE_NON_DIRECTORY_FILE, temporary.error, FILE_ATTRIBUTE_HIDDEN);
+        temporary.name = name;
         if (temporary.error != ERROR_FILE_EXISTS && temporary.error != ERROR_ALREADY_EXISTS)
             break;
     }
@@ -429,9 +448,37 @@ bool carryOver(const Existing &existing, const Temporary &temporary)
             && sameDacls(daclOf(temporary.file.handle), existing.dacl);
 }
 
+// Copies each stream beside the data of the file `place.name` to the temporary file, as
+// ReplaceFileW would keep them: a download's zone mark, which Windows asks about before the file
+// is run or opened. A stream is a few bytes; one larger than a project file may be is not copied,
+// and the save goes another way. False when one could not be copied.
+bool copyStreams(const Place &place, const Existing &existing, const Temporary &temporary)
+{
+    constexpr LONGLONG largest = LONGLONG(64) << 20;
+    for (const std::wstring &stream : existing.streams) {
+        DWORD error = ERROR_SUCCESS;
+        const Handle from = openFrom(place.folder.handle, place.name + stream, GENERIC_READ,
+                                     FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
+        LARGE_INTEGER size;
+        if (!from.valid() || !GetFileSizeEx(from.handle, &size) || size.QuadPart > largest)
+            return false;
+        std::string bytes(std::size_t(size.QuadPart), '\0');
+        DWORD got = 0;
+        if (!bytes.empty()
+            && (!ReadFile(from.handle, bytes.data(), DWORD(bytes.size()), &got, nullptr)
+                || got != bytes.size()))
+            return false;
+        const Handle to = openFrom(place.folder.handle, temporary.name + stream, GENERIC_WRITE, 0,
+                                   FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+        if (!to.valid() || !writeAll(to.handle, bytes))
+            return false;
+    }
+    return true;
+}
+
 // Replaces the existing file `place.name` by a temporary one beside it holding `bytes`, given
-// the old file's attributes, creation time and DACL first. Nothing, with nothing changed, where
-// the file has other names or carries what a new file cannot be given, or the folder takes no
+// the old file's attributes, creation time, DACL and streams first. Nothing, with nothing changed,
+// where the file has other names or carries what a new file cannot be given, or the folder takes no
 // new file.
 std::optional<WriteResult> replaceAtomically(const Place &place, const Existing &existing,
                                              std::string_view bytes)
@@ -442,7 +489,7 @@ std::optional<WriteResult> replaceAtomically(const Place &place, const Existing 
             createTemporary(place.folder.handle, GENERIC_WRITE | READ_CONTROL | WRITE_DAC);
     if (!temporary.file.valid())
         return std::nullopt;
-    if (!carryOver(existing, temporary)) {
+    if (!carryOver(existing, temporary) || !copyStreams(place, existing, temporary)) {
         discard(temporary);
         return std::nullopt;
     }

@@ -422,8 +422,8 @@ TEST(Win32Files, ASaveKeepsTheAttributesCreationTimeAndDacl)
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{ "kept.dpr" });
 }
 
-// A file with a stream beside its data (a download's zone mark) is written in place: a new file
-// would come without it.
+// A file with a stream beside its data (a download's zone mark) is replaced by a new file all
+// the same, given the stream: written in place, a save killed halfway would leave it broken.
 TEST(Win32Files, AFileWithANamedStreamKeepsIt)
 {
     TemporaryDir dir;
@@ -432,9 +432,13 @@ TEST(Win32Files, AFileWithANamedStreamKeepsIt)
     if (!writeBytes(name + ":Zone.Identifier", "[ZoneTransfer]\r\nZoneId=3\r\n")
         || entries(dir.path()).size() != 1)
         GTEST_SKIP() << "no named streams here";
+    const std::optional<platform::FileStamp> old = platform::fileStamp(name);
+    ASSERT_TRUE(old);
     EXPECT_EQ(platform::writeFile(name, "new").status, platform::WriteResult::Status::Written);
     EXPECT_EQ(fileBytes(name), "new");
     EXPECT_EQ(fileBytes(name + ":Zone.Identifier"), "[ZoneTransfer]\r\nZoneId=3\r\n");
+    EXPECT_NE(platform::fileStamp(name).value_or(*old).file, old->file) << "a new file";
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{ "marked.dpr" });
 }
 
 // ---- Below a held folder ---------------------------------------------------------------------
