@@ -144,10 +144,13 @@ std::optional<std::string> encodeCodePage(unsigned page, std::u16string_view tex
     return std::nullopt;
 }
 
-std::u16string upperCase(std::u16string_view text)
+namespace {
+
+// The user locale's upper case of `text`, asked of the system. LCMAP_UPPERCASE maps code unit
+// for code unit, a surrogate pair as the character it encodes, and leaves a lone surrogate
+// alone.
+std::u16string systemUpperCase(std::u16string_view text)
 {
-    // LCMAP_UPPERCASE maps code unit for code unit, a surrogate pair as the character it
-    // encodes, and leaves a lone surrogate alone.
     if (text.empty() || text.size() > std::size_t(INT_MAX))
         return std::u16string(text);
     const std::wstring source = wide(text);
@@ -158,6 +161,36 @@ std::u16string upperCase(std::u16string_view text)
     if (length != int(source.size()))
         return std::u16string(text); // indices into the text must keep their meaning
     return std::u16string(upper.begin(), upper.end());
+}
+
+// The upper case of each ASCII character, asked of the system once: lint upper-cases
+// thousands of names, nearly all of them ASCII, and each call of the system costs more than
+// the name.
+const std::array<char16_t, 0x80> &asciiUpperCase()
+{
+    static const std::array<char16_t, 0x80> table = [] {
+        std::u16string all(0x80, u'\0');
+        for (std::size_t c = 0; c < all.size(); ++c)
+            all[c] = char16_t(c);
+        const std::u16string upper = systemUpperCase(all);
+        std::array<char16_t, 0x80> mapped{};
+        std::copy(upper.begin(), upper.end(), mapped.begin());
+        return mapped;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::u16string upperCase(std::u16string_view text)
+{
+    const std::array<char16_t, 0x80> &ascii = asciiUpperCase();
+    if (!std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        return systemUpperCase(text);
+    std::u16string result(text);
+    for (char16_t &c : result)
+        c = ascii[c];
+    return result;
 }
 
 std::string fullPath(const std::string &name)

@@ -107,6 +107,30 @@ std::wstring daclText(const std::string &name)
 
 } // namespace
 
+// ---- Upper case --------------------------------------------------------------------------------
+
+// ASCII names are upper-cased from a table the system filled once; each character must map as
+// the system maps it alone and inside a text of other characters, where the system is asked.
+TEST(Win32UpperCase, AsciiMapsAsTheSystemMapsIt)
+{
+    const auto system = [](std::u16string_view text) {
+        std::wstring upper(text.size(), L'\0');
+        const std::wstring source(text.begin(), text.end());
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, source.data(), int(source.size()),
+                      upper.data(), int(upper.size()), nullptr, nullptr, 0);
+        return std::u16string(upper.begin(), upper.end());
+    };
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c)
+        ascii += c;
+    EXPECT_EQ(platform::upperCase(ascii), system(ascii));
+    for (const char16_t c : ascii)
+        EXPECT_EQ(platform::upperCase(std::u16string(1, c)), system(std::u16string(1, c)))
+                << int(c);
+    EXPECT_EQ(platform::upperCase(ascii + u"\u00e4"), system(ascii + u"\u00e4"));
+    EXPECT_EQ(platform::upperCase(u""), u"");
+}
+
 // ---- The version resource ----------------------------------------------------------------------
 
 // What a console's writer may write now: up to a UTF-8 sequence whose last bytes are still to
