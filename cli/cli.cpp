@@ -322,8 +322,9 @@ FileRewrite Runner::loadAndSort(const std::string &file)
     // file, and all of it is written: made ready in one step, it spares a page fault per page.
     // A file of more bytes than the editor takes characters may still be refused as too large
     // once read, so no more than that is made ready for it, and only as it is used.
-    if (const std::optional<std::uint64_t> size =
-                file == "-" ? std::nullopt : platform::fileSize(file)) {
+    if (const std::optional<std::uint64_t> size = file == "-" || !platform::preparesMemory()
+                ? std::nullopt
+                : platform::fileSize(file)) {
         const auto mostLoaded = std::uint64_t(MemoCapacity);
         platform::prepareMemory(std::size_t(std::min(*size, mostLoaded)) * 6,
                                 *size <= mostLoaded ? platform::MemoryUse::AllAtOnce

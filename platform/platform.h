@@ -311,6 +311,10 @@ enum class MemoryUse {
 // amounts, and nothing elsewhere.
 void prepareMemory(std::size_t bytes, MemoryUse use);
 
+// Whether prepareMemory does anything here: a caller that would ask the disk how much memory a
+// file needs asks only then, so that the question costs nothing where the answer goes unused.
+bool preparesMemory();
+
 // The command line as byte strings (argv elsewhere; on Windows the UTF-16 command line in
 // UTF-8, so that any file name comes through).
 std::vector<std::string> commandLine(int argc, char *argv[]);

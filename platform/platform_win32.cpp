@@ -305,6 +305,11 @@ std::vector<std::string> commandLine(int argc, char *argv[])
     return result;
 }
 
+bool preparesMemory()
+{
+    return false;
+}
+
 void prepareMemory(std::size_t, MemoryUse)
 {
     // Windows grants large pages only to accounts with a privilege users seldom have.

@@ -30,10 +30,21 @@
 
 namespace platform {
 
-void prepareMemory(std::size_t bytes, MemoryUse use)
-{
 #if KELVANE_PREPARE_MEMORY && defined(__GLIBC__) && defined(MADV_HUGEPAGE)                         \
         && defined(MADV_POPULATE_WRITE)
+#define KELVANE_TUNES_THE_HEAP 1
+#else
+#define KELVANE_TUNES_THE_HEAP 0
+#endif
+
+bool preparesMemory()
+{
+    return KELVANE_TUNES_THE_HEAP != 0;
+}
+
+void prepareMemory(std::size_t bytes, MemoryUse use)
+{
+#if KELVANE_TUNES_THE_HEAP
     constexpr std::size_t hugePage = std::size_t(2) << 20;
     constexpr std::size_t largestFromHeap = std::size_t(32) << 20; // the C library's limit
     // More than the heap holds at the start, so that the heap must grow to give it.
