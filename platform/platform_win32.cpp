@@ -16,7 +16,6 @@
 #endif
 #include <windows.h>
 
-#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +29,15 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The C runtime's split of the command line into UTF-16 arguments (msvcrt.dll exports it; the
+// headers that come with the compiler leave it out).
+struct StartupInfo
+{
+    int newMode;
+};
+extern "C" int __wgetmainargs(int *count, wchar_t ***arguments, wchar_t ***environment,
+                              int expandWildcards, StartupInfo *startup);
 
 namespace platform {
 
@@ -292,16 +300,21 @@ std::optional<std::string> readFile(const std::string &name, std::size_t maxByte
 
 std::vector<std::string> commandLine(int argc, char *argv[])
 {
-    // The arguments as typed, whatever the ANSI code page can hold.
+    // The arguments as typed, whatever the ANSI code page can hold: the C library's own UTF-16
+    // split of the command line, the one a wmain program gets. (Shell32's CommandLineToArgvW
+    // would do as well, but loading shell32 and all it needs costs a run about 30 ms under Wine,
+    // half the time a small file takes.)
     int count = 0;
-    wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr)
+    wchar_t **arguments = nullptr;
+    wchar_t **environment = nullptr;
+    StartupInfo startup{};
+    if (__wgetmainargs(&count, &arguments, &environment, 0, &startup) != 0
+        || arguments == nullptr)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> result;
     result.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         result.push_back(narrow(arguments[i]));
-    LocalFree(arguments);
     return result;
 }
 
