@@ -677,7 +677,12 @@ std::optional<std::string> readFile(const Beneath &beneath, std::size_t maxBytes
         reason = win32::errorText(error);
         return std::nullopt;
     }
-    if (!leadsInside(finalPath(file.handle), finalPath(handleOf(beneath.folder)))) {
+    // The held folder's path from when it was opened stands until a file fails to lie below
+    // it; only then is its path now asked, for a folder renamed since. Under Wine each question
+    // is a round trip to its server and a look at every folder above.
+    const std::wstring path = finalPath(file.handle);
+    if (!leadsInside(path, wideName(beneath.folder.resolved()))
+        && !leadsInside(path, finalPath(handleOf(beneath.folder)))) {
         if (outside)
             *outside = true;
         reason = leadsOutside(beneath.folder);
