@@ -16,7 +16,6 @@
 #endif
 #include <windows.h>
 
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -31,11 +30,12 @@
 #include <vector>
 
 // The C runtime's split of the command line into UTF-16 arguments (msvcrt.dll exports it; the
-// headers that come with the compiler leave it out).
+// headers that come with the compiler leave it out). The name is the runtime's.
 struct StartupInfo
 {
     int newMode;
 };
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" int __wgetmainargs(int *count, wchar_t ***arguments, wchar_t ***environment,
                               int expandWildcards, StartupInfo *startup);
 
@@ -302,14 +302,13 @@ std::vector<std::string> commandLine(int argc, char *argv[])
 {
     // The arguments as typed, whatever the ANSI code page can hold: the C library's own UTF-16
     // split of the command line, the one a wmain program gets. (Shell32's CommandLineToArgvW
-    // would do as well, but loading shell32 and all it needs costs a run about 30 ms under Wine,
-    // half the time a small file takes.)
+    // would do as well, but loading shell32 and what it needs costs each run about 30 ms under
+    // Wine, close to half of what a run on one small file takes.)
     int count = 0;
     wchar_t **arguments = nullptr;
     wchar_t **environment = nullptr;
     StartupInfo startup{};
-    if (__wgetmainargs(&count, &arguments, &environment, 0, &startup) != 0
-        || arguments == nullptr)
+    if (__wgetmainargs(&count, &arguments, &environment, 0, &startup) != 0 || arguments == nullptr)
         return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> result;
     result.reserve(std::size_t(count));
