@@ -1,13 +1,15 @@
 // The scans that read eight bytes or four code units at a time, held to plain loops over the
 // same text: a word trick errs where one byte borrows from its neighbour, so every byte value is
 // tried in every place of a word and across a word's edge, and pairs of the values that matter
-// side by side.
+// side by side. The quick order of looked-up names is held to the memcmp it stands in for.
 
+#include "common/quickorder.h"
 #include "common/unitscan.h"
 #include "platform/bytescan.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +129,27 @@ TEST(UnitScan, OrdersAsStdLessOrders)
     for (const std::u16string &a : keys) {
         for (const std::u16string &b : keys) {
             ASSERT_EQ(unitscan::less(a, b), a < b)
+                    << testing::PrintToString(a) << " " << testing::PrintToString(b);
+        }
+    }
+}
+
+TEST(QuickOrder, OrdersByLengthThenAsMemcmp)
+{
+    // Units whose high and low bytes order them differently: 0x0100 before 0x00FF by memory.
+    const std::vector<std::u16string> keys = {
+        u"",       u"a",    u"b",       u"\u00FF",    u"\u0100",  u"\u01FF",
+        u"\u0201", u"ab",   u"a\u0100", u"a\u00FF",   u"\uFFFF",  u"\U0001F600",
+        u"\uFF21", u"Base", u"BASE",    u"Base\\Sub", u"\u00FFa", u"\u0100a",
+    };
+    for (const std::u16string &a : keys) {
+        for (const std::u16string &b : keys) {
+            const bool memoryLess = a.size() != b.size()
+                    ? a.size() < b.size()
+                    : std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
+            ASSERT_EQ(quickLess(a, b), memoryLess)
+                    << testing::PrintToString(a) << " " << testing::PrintToString(b);
+            ASSERT_EQ(sameText(a, b), a == b)
                     << testing::PrintToString(a) << " " << testing::PrintToString(b);
         }
     }
