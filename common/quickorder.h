@@ -31,11 +31,5 @@ inline bool quickLess(std::u16string_view a, std::u16string_view b)
 // Whether `a` and `b` are the same text, told as quickly.
 inline bool sameText(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    return a == b; // the library compares char16_t in a loop of its own
 }
