@@ -39,22 +39,17 @@ struct Totals
     unsigned long long bytes = 0;
 };
 
+// Whether `name` ends in `end`, in any letter case.
 bool endsWith(const wchar_t *name, const wchar_t *end)
 {
     const std::size_t length = std::wcslen(name);
     const std::size_t endLength = std::wcslen(end);
-    return length > endLength && _wcsicmp(name + length - endLength, end) == 0;
+    return length >= endLength && _wcsicmp(name + length - endLength, end) == 0;
 }
 
 bool isProjectFile(const wchar_t *name)
 {
-    const std::size_t length = std::wcslen(name);
-    if (length < 4 || name[length - 4] != L'.')
-        return false;
-    const wchar_t *extension = name + length - 3;
-    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c + 32) : c; };
-    return lower(extension[0]) == L'd' && lower(extension[1]) == L'p'
-            && (lower(extension[2]) == L'r' || lower(extension[2]) == L'k');
+    return endsWith(name, L".dpr") || endsWith(name, L".dpk");
 }
 
 void readFile(const std::wstring &name, const Options &options, std::vector<char> &buffer,
